@@ -1,0 +1,48 @@
+# Settings shared by every target of the project.
+
+# Definitions every JUCE translation unit of ours is compiled with. Debian strips JUCE's bundled
+# FLAC/Vorbis and has no VST2 headers; we use neither curl nor a web view.
+set(LOWGRINDER_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+# Warnings for our own sources (JUCE's module sources keep their own).
+set(LOWGRINDER_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wno-missing-field-initializers)
+
+# The circuit's arithmetic order is part of its behaviour: no contraction into FMA, no fast-math.
+set(LOWGRINDER_DSP_FLAGS -ffp-contract=off -fno-fast-math)
+
+if(LOWGRINDER_SANITIZE)
+    set(LOWGRINDER_SANITIZE_FLAGS -fsanitize=${LOWGRINDER_SANITIZE} -fno-omit-frame-pointer -g)
+    if(LOWGRINDER_SANITIZE MATCHES "undefined")
+        list(APPEND LOWGRINDER_SANITIZE_FLAGS -fno-sanitize-recover=undefined)
+    endif()
+    add_compile_options(${LOWGRINDER_SANITIZE_FLAGS})
+    add_link_options(-fsanitize=${LOWGRINDER_SANITIZE})
+endif()
+
+# Gives TARGET the include directories and definitions of a static library that links JUCE
+# modules privately (the module sources are compiled once, into that library).
+function(lowgrinder_use_juce_library target library)
+    target_link_libraries(${target} PRIVATE ${library})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
+endfunction()
+
+# A GoogleTest program registered with CTest, one CTest test per test case.
+function(lowgrinder_add_gtest target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE ${LOWGRINDER_WARNINGS})
+    foreach(library IN LISTS ARG_LIBRARIES)
+        lowgrinder_use_juce_library(${target} ${library})
+    endforeach()
+    target_link_libraries(${target} PRIVATE GTest::gtest)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ${ARG_PROPERTIES})
+endfunction()

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the demo render need.
+# Safe to run again: packages already present are left alone.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    cmake g++ pkg-config make clang
+    # framework (Debian ships JUCE as module sources plus juceaide)
+    juce-modules-source
+    libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
+    # tests and benchmarks
+    googletest libgtest-dev libbenchmark-dev xvfb xauth
+    # fonts embedded at build time
+    fonts-open-sans
+    # demo phrase synthesis
+    sox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi
