@@ -1,0 +1,47 @@
+// lowgrinder-host: loads a built plug-in the way a host does and drives it from the console.
+//
+//   lowgrinder-host info PLUGIN
+//   lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]
+//
+// PLUGIN is a .vst3 or .lv2 bundle. NAME is a parameter's name or ID; VALUE is its normalised value
+// (0 to 1).
+
+#include "HostCommands.h"
+
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage:\n"
+                 "  lowgrinder-host info PLUGIN\n"
+                 "  lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]\n"
+                 "PLUGIN is a .vst3 or .lv2 bundle; VALUE is a normalised parameter value from 0 to 1.\n";
+    return 2;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.isEmpty())
+        return usage();
+
+    // Hosted plug-ins expect a message thread; this one is ours for the whole run.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    const auto command = args[0];
+    args.remove (0);
+
+    if (command == "info" && args.size() == 1)
+        return runInfo (args[0]);
+
+    if (command == "render" && args.size() >= 3)
+        return runRender (args);
+
+    return usage();
+}

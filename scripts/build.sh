@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds the project (plug-in formats, host, tests, benchmarks) into build/.
+# Extra arguments go to CMake's configure step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${LOWGRINDER_BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
+cmake --build "$build_dir" -j "$(nproc)"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+./scripts/build.sh
+cd build
+# Editor tests need a display; Xvfb gives them one.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" --timeout 600
