@@ -182,14 +182,14 @@ TYPED_TEST (BlockRampedFilter, SilentUntilTheFirstSetWhichAppliesAtOnce)
     }
 
     // first set: used from the next sample, and the following ramp has steps of 0
-    const auto a = rampedOf<TypeParam> (this->a, this->rate);
+    const auto rampedA = rampedOf<TypeParam> (this->a, this->rate);
     this->set (f, this->a);
     processSilence (f, 1);
-    EXPECT_EQ (f.getCurrentCoefficients(), a);
+    EXPECT_EQ (f.getCurrentCoefficients(), rampedA);
     f.beginRamp();
     EXPECT_EQ (f.getRampStep(), typename TypeParam::RampedCoefficients {});
     processSilence (f, 3000);
-    EXPECT_EQ (f.getCurrentCoefficients(), a);
+    EXPECT_EQ (f.getCurrentCoefficients(), rampedA);
 
     // reset: silent again, and again the first set applies at once
     f.reset();
