@@ -1,11 +1,13 @@
 // lowgrinder-host: loads a built plug-in the way a host does and drives it from the console.
 //
 //   lowgrinder-host info PLUGIN
+//   lowgrinder-host check PLUGIN
 //   lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]
 //
 // PLUGIN is a .vst3 or .lv2 bundle. NAME is a parameter's name or ID; VALUE is its normalised value
 // (0 to 1).
 
+#include "CheckBattery.h"
 #include "HostCommands.h"
 
 #include <iostream>
@@ -16,6 +18,7 @@ int usage()
 {
     std::cerr << "usage:\n"
                  "  lowgrinder-host info PLUGIN\n"
+                 "  lowgrinder-host check PLUGIN\n"
                  "  lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]\n"
                  "PLUGIN is a .vst3 or .lv2 bundle; VALUE is a normalised parameter value from 0 to 1.\n";
     return 2;
@@ -39,6 +42,9 @@ int main (int argc, char* argv[])
 
     if (command == "info" && args.size() == 1)
         return runInfo (args[0]);
+
+    if (command == "check" && args.size() == 1)
+        return runCheck (args[0]);
 
     if (command == "render" && args.size() >= 3)
         return runRender (args);

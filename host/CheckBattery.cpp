@@ -1,0 +1,604 @@
+#include "CheckBattery.h"
+
+#include "HostCommands.h"
+#include "PluginLoader.h"
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <thread>
+
+namespace
+{
+constexpr int hostBlockSize = 1024;
+
+/** What the host must see of the plug-in's parameters. */
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    float defaultValue;
+    const char* defaultText;
+};
+
+const ExpectedParameter expectedParameters[] = {
+    { "Xolv_000000", "onBypass", 1.0f, "On" },
+    { "Xolv_000010", "inputVol", 0.5f, "0.50000" },
+    { "Xolv_000100", "gain", 0.672f, "0.67200" },
+    { "Xolv_000200", "low", 0.389f, "0.38900" },
+    { "Xolv_000300", "high", 0.917f, "0.91700" },
+    { "Xolv_000400", "presence", 0.07f, "0.07000" },
+    { "Xolv_000500", "level", 0.487f, "0.48700" },
+    { "Xolv_000600", "dryWet", 1.0f, "1.00000" },
+    { "Xolv_000610", "oversampling", 0.0f, "1 x" },
+};
+
+using Instance = std::unique_ptr<juce::AudioPluginInstance>;
+
+/** Loads instances of one plug-in, prepared for stereo (or mono) at a rate and block size. */
+class Bench
+{
+public:
+    explicit Bench (const juce::String& pluginPath)
+    {
+        const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (pluginPath);
+        loaded = loader.describe (bundle, description, error);
+        isLv2 = description.pluginFormatName == "LV2";
+    }
+
+    Instance create (double sampleRate = 48000.0, int blockSize = hostBlockSize, int channels = 2)
+    {
+        auto instance = loader.instantiate (description, sampleRate, blockSize, error);
+        if (instance == nullptr)
+            return nullptr;
+
+        const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        if (! instance->setBusesLayout (layout))
+            return nullptr;
+
+        instance->enableAllBuses();
+        instance->prepareToPlay (sampleRate, blockSize);
+        return instance;
+    }
+
+    PluginLoader loader;
+    juce::PluginDescription description;
+    juce::String error;
+    bool loaded = false;
+    bool isLv2 = false;
+};
+
+/** Counts checks and prints one line for each. */
+class Tally
+{
+public:
+    void check (const juce::String& name, bool passed, const juce::String& detail = {})
+    {
+        (passed ? numPassed : numFailed)++;
+        std::cout << (passed ? "  ok    " : "  FAIL  ") << name;
+        if (! passed && detail.isNotEmpty())
+            std::cout << ": " << detail;
+        std::cout << std::endl;
+    }
+
+    int numPassed = 0, numFailed = 0;
+};
+
+enum class Signal { noise, silence, dc, square, nanBurst };
+
+void fill (juce::AudioBuffer<float>& buffer, Signal signal, std::mt19937& random, int startSample, double sampleRate)
+{
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    const auto period = std::max (2, (int) (sampleRate / 110.0));
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto n = startSample + i;
+            float x = 0.0f;
+            switch (signal)
+            {
+                case Signal::noise: x = 0.5f * noise (random); break;
+                case Signal::silence: x = 0.0f; break;
+                case Signal::dc: x = 0.5f; break;
+                case Signal::square: x = (n % period) < period / 2 ? 1.0f : -1.0f; break;
+                case Signal::nanBurst:
+                    x = (n >= 100 && n < 164) ? (n % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                             : (n % 3 == 1 ? std::numeric_limits<float>::infinity()
+                                                                           : -std::numeric_limits<float>::infinity()))
+                                              : 0.25f * noise (random);
+                    break;
+            }
+            buffer.setSample (c, i, x);
+        }
+}
+
+struct Scan
+{
+    bool finite = true;
+    bool subnormal = false;
+};
+
+void scan (const juce::AudioBuffer<float>& buffer, int numSamples, Scan& result)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = buffer.getSample (c, i);
+            result.finite = result.finite && std::isfinite (x);
+            result.subnormal = result.subnormal || std::fpclassify (x) == FP_SUBNORMAL;
+        }
+}
+
+/** Processes numSamples of a signal in blocks whose sizes come from nextBlock. A block larger than
+    the instance was prepared for is preceded by a new prepare on the same thread, as a host that
+    meets a longer block than announced does (no plug-in format allows a longer block unannounced). */
+Scan run (juce::AudioPluginInstance& instance, Signal signal, int numSamples, double sampleRate,
+          const std::function<int()>& nextBlock, std::mt19937& random, int maxBlock, int preparedBlock = hostBlockSize)
+{
+    Scan result;
+    const auto channels = instance.getTotalNumOutputChannels();
+    juce::AudioBuffer<float> buffer (channels, maxBlock);
+    juce::MidiBuffer midi;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto length = std::min (nextBlock(), numSamples - done);
+        if (length > preparedBlock)
+        {
+            instance.prepareToPlay (sampleRate, length);
+            preparedBlock = length;
+        }
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, 0, length);
+        fill (block, signal, random, done, sampleRate);
+        instance.processBlock (block, midi);
+        scan (block, length, result);
+        done += length;
+    }
+
+    return result;
+}
+
+/** Renders a fixed noise input through an instance and returns the output. */
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int numSamples, unsigned int seed,
+                                 int blockSize = hostBlockSize)
+{
+    std::mt19937 random (seed);
+    const auto channels = instance.getTotalNumOutputChannels();
+    juce::AudioBuffer<float> audio (channels, numSamples);
+    fill (audio, Signal::noise, random, 0, 48000.0);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, std::min (blockSize, numSamples - start));
+        instance.processBlock (block, midi);
+    }
+
+    return audio;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+
+/** Lets the plug-in's message-thread work (timers) run for a while. */
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::String vst3IdOf (const char* id)
+{
+    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
+}
+
+void checkDescription (Bench& bench, Tally& tally)
+{
+    auto instance = bench.create();
+    if (instance == nullptr)
+    {
+        tally.check ("an instance can be created", false, bench.error);
+        return;
+    }
+
+    tally.check ("name is \"Tonvale Lowgrinder\"", instance->getName() == "Tonvale Lowgrinder", instance->getName());
+    tally.check ("manufacturer is \"Morvex\"", bench.description.manufacturerName == "Morvex", bench.description.manufacturerName);
+    tally.check ("version is 1.0.1", bench.description.version == "1.0.1", bench.description.version);
+    tally.check ("latency is 0", instance->getLatencySamples() == 0, juce::String (instance->getLatencySamples()));
+    tally.check ("12 programs", instance->getNumPrograms() == 12, juce::String (instance->getNumPrograms()));
+    tally.check ("the wrapper offers a bypass parameter", instance->getBypassParameter() != nullptr);
+
+    for (const auto& expected : expectedParameters)
+    {
+        auto* parameter = findParameter (*instance, expected.name);
+        const juce::String label = juce::String ("parameter ") + expected.name;
+
+        if (parameter == nullptr)
+        {
+            tally.check (label + " exists", false);
+            continue;
+        }
+
+        juce::String id;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            id = hosted->getParameterID();
+
+        const auto idMatches = id == expected.id || id.endsWith (expected.id) || id == vst3IdOf (expected.id);
+        tally.check (label + " has ID " + expected.id, idMatches, id);
+        tally.check (label + " defaults to " + juce::String (expected.defaultValue),
+                     std::abs (parameter->getDefaultValue() - expected.defaultValue) < 1e-6f,
+                     juce::String (parameter->getDefaultValue(), 7));
+        tally.check (label + " shows its default as \"" + expected.defaultText + "\"",
+                     parameter->getText (parameter->getDefaultValue(), 64) == expected.defaultText,
+                     parameter->getText (parameter->getDefaultValue(), 64));
+    }
+
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo(),
+               none = juce::AudioChannelSet::disabled();
+    struct LayoutCase { juce::AudioChannelSet in, out; bool expected; };
+    // JUCE's LV2 wrapper has fixed stereo ports; mono in and out exists only in the VST3.
+    const LayoutCase layouts[] = {
+        { mono, mono, ! bench.isLv2 }, { stereo, stereo, true }, { mono, stereo, false },
+        { stereo, mono, false }, { none, stereo, false }, { stereo, none, false },
+    };
+
+    for (const auto& c : layouts)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        const auto supported = instance->checkBusesLayoutSupported (layout);
+        tally.check ("layout " + c.in.getDescription() + " -> " + c.out.getDescription() + (c.expected ? " accepted" : " refused"),
+                     supported == c.expected);
+    }
+}
+
+void checkProcessing (Bench& bench, Tally& tally)
+{
+    const double rates[] = { 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000 };
+    std::mt19937 random (7);
+
+    for (const auto rate : rates)
+    {
+        struct BlockCase { const char* name; std::function<int()> next; int maxBlock; int preparedBlock; };
+        std::uniform_int_distribution<int> randomSize (1, 1024);
+        const BlockCase blockCases[] = {
+            { "1", [] { return 1; }, 1, 1024 },
+            { "64", [] { return 64; }, 64, 1024 },
+            { "250", [] { return 250; }, 250, 1024 },
+            { "512", [] { return 512; }, 512, 1024 },
+            { "1024", [] { return 1024; }, 1024, 1024 },
+            { "random", [&] { return randomSize (random); }, 1024, 1024 },
+            { "larger than prepared", [] { return 2048; }, 2048, 256 },
+        };
+
+        bool allFinite = true, noSubnormal = true, created = true;
+        juce::String where;
+
+        for (const auto& blockCase : blockCases)
+        {
+            auto instance = bench.create (rate, blockCase.preparedBlock);
+            if (instance == nullptr)
+            {
+                created = false;
+                continue;
+            }
+
+            for (const auto signal : { Signal::noise, Signal::silence, Signal::dc, Signal::square, Signal::nanBurst })
+            {
+                const auto length = blockCase.maxBlock == 1 ? (int) (rate / 40) : (int) (rate / 8);
+                const auto scanned = run (*instance, signal, length, rate, blockCase.next, random, blockCase.maxBlock,
+                                          blockCase.preparedBlock);
+                if (! scanned.finite || scanned.subnormal)
+                    where << blockCase.name << "/" << (int) signal << " ";
+                allFinite = allFinite && scanned.finite;
+                noSubnormal = noSubnormal && ! scanned.subnormal;
+            }
+        }
+
+        const auto at = " at " + juce::String (rate) + " Hz";
+        tally.check ("instances prepare" + at, created, bench.error);
+        tally.check ("output finite for noise, silence, DC, square, NaN burst, all block sizes" + at, allFinite, where);
+        tally.check ("output never subnormal" + at, noSubnormal, where);
+
+        // After noise, silence must decay to exact zeros.
+        if (auto instance = bench.create (rate, hostBlockSize))
+        {
+            auto block = [] { return hostBlockSize; };
+            run (*instance, Signal::noise, (int) rate / 4, rate, block, random, hostBlockSize);
+            run (*instance, Signal::silence, (int) rate * 2, rate, block, random, hostBlockSize);
+
+            juce::AudioBuffer<float> tail (instance->getTotalNumOutputChannels(), hostBlockSize);
+            tail.clear();
+            juce::MidiBuffer midi;
+            instance->processBlock (tail, midi);
+            tally.check ("silence decays to exact zeros" + at, tail.getMagnitude (0, hostBlockSize) == 0.0f,
+                         juce::String (tail.getMagnitude (0, hostBlockSize)));
+        }
+    }
+}
+
+/** At high rates the factor is lowered: asking for x8 must sound exactly like the factor it is capped to. */
+void checkOversamplingCap (Bench& bench, Tally& tally)
+{
+    struct Case { double rate; float cappedChoice; const char* cap; };
+    const Case cases[] = { { 96000, 2.0f / 3.0f, "4 x" }, { 192000, 1.0f / 3.0f, "2 x" }, { 384000, 0.0f, "1 x" } };
+
+    for (const auto& c : cases)
+    {
+        auto renderWith = [&] (float choice)
+        {
+            auto instance = bench.create (c.rate, hostBlockSize);
+            if (instance == nullptr)
+                return juce::AudioBuffer<float>();
+            if (auto* oversampling = findParameter (*instance, "oversampling"))
+                oversampling->setValueNotifyingHost (choice);
+            pumpMessages (400);
+            return render (*instance, (int) c.rate / 4, 11);
+        };
+
+        const auto asked = renderWith (1.0f);
+        const auto capped = renderWith (c.cappedChoice);
+        tally.check ("\"8 x\" at " + juce::String (c.rate) + " Hz sounds exactly like \"" + c.cap + "\"",
+                     asked.getNumSamples() > 0 && identical (asked, capped));
+    }
+}
+
+void checkBypass (Bench& bench, Tally& tally)
+{
+    auto instance = bench.create();
+    if (instance == nullptr || instance->getBypassParameter() == nullptr)
+    {
+        tally.check ("host bypass", false, "no instance or no bypass parameter");
+        return;
+    }
+
+    auto* bypass = instance->getBypassParameter();
+    render (*instance, 8192, 1);
+
+    bypass->setValueNotifyingHost (1.0f);
+    std::mt19937 random (3);
+    juce::AudioBuffer<float> input (2, 4096);
+    fill (input, Signal::noise, random, 0, 48000.0);
+    auto output = input;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < 4096; start += 1024)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, 1024);
+        instance->processBlock (block, midi);
+    }
+    tally.check ("host bypass passes the input through bit for bit", identical (input, output));
+
+    bypass->setValueNotifyingHost (0.0f);
+    const auto after = render (*instance, 8192, 5);
+    std::mt19937 again (5);
+    juce::AudioBuffer<float> dry (2, 8192);
+    fill (dry, Signal::noise, again, 0, 48000.0);
+    Scan scanned;
+    scan (after, after.getNumSamples(), scanned);
+    tally.check ("after host bypass the effect is active again", ! identical (after, dry) && scanned.finite);
+}
+
+void checkAutomation (Bench& bench, Tally& tally)
+{
+    auto instance = bench.create();
+    if (instance == nullptr)
+    {
+        tally.check ("automation", false, bench.error);
+        return;
+    }
+
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    const auto& parameters = instance->getParameters();
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    Scan onAudioThread;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        for (auto* parameter : parameters)
+            if (parameter != instance->getBypassParameter() && unit (random) < 0.3f)
+                parameter->setValueNotifyingHost (unit (random));
+
+        fill (buffer, Signal::noise, random, block * 512, 48000.0);
+        instance->processBlock (buffer, midi);
+        scan (buffer, 512, onAudioThread);
+    }
+    tally.check ("every parameter moved at random between blocks: output finite", onAudioThread.finite);
+
+    std::atomic<bool> stop { false };
+    std::thread automation ([&]
+    {
+        std::mt19937 r (23);
+        while (! stop.load())
+            for (auto* parameter : parameters)
+                if (parameter != instance->getBypassParameter())
+                    parameter->setValueNotifyingHost (unit (r));
+    });
+
+    Scan fromSecondThread;
+    for (int block = 0; block < 400; ++block)
+    {
+        fill (buffer, Signal::noise, random, block * 512, 48000.0);
+        instance->processBlock (buffer, midi);
+        scan (buffer, 512, fromSecondThread);
+    }
+    stop = true;
+    automation.join();
+    tally.check ("every parameter moved from a second thread while processing: output finite", fromSecondThread.finite);
+}
+
+void checkState (Bench& bench, Tally& tally)
+{
+    auto first = bench.create();
+    if (first == nullptr)
+    {
+        tally.check ("state", false, bench.error);
+        return;
+    }
+
+    const float settings[] = { 1.0f, 0.31f, 0.9f, 0.2f, 0.65f, 0.45f, 0.55f, 0.8f, 1.0f / 3.0f };
+    for (size_t i = 0; i < std::size (expectedParameters); ++i)
+        if (auto* parameter = findParameter (*first, expectedParameters[i].name))
+            parameter->setValueNotifyingHost (settings[i]);
+    if (first->getNumPrograms() > 3)
+        first->setCurrentProgram (first->getCurrentProgram());
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    tally.check ("the state is not empty", saved.getSize() > 0);
+
+    auto second = bench.create();
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock savedAgain;
+    second->getStateInformation (savedAgain);
+    tally.check ("save, restore into a fresh instance, save again: the same bytes", saved == savedAgain);
+
+    bool sameValues = true;
+    for (const auto& expected : expectedParameters)
+    {
+        auto* a = findParameter (*first, expected.name);
+        auto* b = findParameter (*second, expected.name);
+        sameValues = sameValues && a != nullptr && b != nullptr && a->getValue() == b->getValue();
+    }
+    tally.check ("restored parameters equal the saved ones", sameValues);
+
+    // Same output on the same input, once both have settled on their settings.
+    auto reference = bench.create();
+    reference->setStateInformation (saved.getData(), (int) saved.getSize());
+    auto restored = bench.create();
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages (400);
+    tally.check ("two instances restored from one state give the same output", identical (render (*reference, 16384, 9), render (*restored, 16384, 9)));
+
+    // A state saved at one rate restores at another.
+    auto at44 = bench.create (44100.0);
+    for (size_t i = 0; i < std::size (expectedParameters); ++i)
+        if (auto* parameter = findParameter (*at44, expectedParameters[i].name))
+            parameter->setValueNotifyingHost (settings[std::size (settings) - 1 - i]);
+    juce::MemoryBlock saved44;
+    at44->getStateInformation (saved44);
+    auto at96 = bench.create (96000.0);
+    at96->setStateInformation (saved44.getData(), (int) saved44.getSize());
+    juce::MemoryBlock saved96;
+    at96->getStateInformation (saved96);
+    pumpMessages (200);
+    Scan scanned;
+    const auto output = render (*at96, 16384, 4);
+    scan (output, output.getNumSamples(), scanned);
+    tally.check ("a state saved at 44100 Hz restores at 96000 Hz with the same bytes and finite output",
+                 saved44 == saved96 && scanned.finite);
+}
+
+void checkPrograms (Bench& bench, Tally& tally)
+{
+    auto instance = bench.create();
+    if (instance == nullptr)
+    {
+        tally.check ("programs", false, bench.error);
+        return;
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&]
+    {
+        std::mt19937 random (31);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            fill (buffer, Signal::noise, random, 0, 48000.0);
+            instance->processBlock (buffer, midi);
+            Scan scanned;
+            scan (buffer, 512, scanned);
+            if (! scanned.finite)
+                finite = false;
+        }
+    });
+
+    bool allSelected = true;
+    for (int round = 0; round < 3; ++round)
+        for (int program = 0; program < instance->getNumPrograms(); ++program)
+        {
+            instance->setCurrentProgram (program);
+            allSelected = allSelected && instance->getCurrentProgram() == program;
+            juce::Thread::sleep (5);
+        }
+
+    stop = true;
+    audio.join();
+    tally.check ("every program selected while another thread processes", allSelected && instance->getNumPrograms() == 12);
+    tally.check ("output finite while programs change", finite.load());
+}
+
+void checkManyInstances (Bench& bench, Tally& tally)
+{
+    bool ok = true;
+    for (int i = 0; i < 24 && ok; ++i)
+    {
+        const auto blockSize = 256 << (i % 3);
+        auto instance = bench.create (i % 2 == 0 ? 44100.0 : 48000.0, blockSize, 1 + i % 2);
+        if (instance == nullptr && bench.isLv2 && i % 2 == 0)
+            instance = bench.create (44100.0, blockSize, 2);
+        if (instance == nullptr)
+        {
+            ok = false;
+            break;
+        }
+        Scan scanned;
+        const auto output = render (*instance, 4096, (unsigned int) i, blockSize);
+        scan (output, output.getNumSamples(), scanned);
+        ok = scanned.finite;
+    }
+    tally.check ("24 instances created, processed and destroyed", ok, bench.error);
+}
+} // namespace
+
+int runCheck (const juce::String& pluginPath)
+{
+    Bench bench (pluginPath);
+    if (! bench.loaded)
+    {
+        std::cerr << "lowgrinder-host: " << bench.error << "\n";
+        return 1;
+    }
+
+    std::cout << "checking " << bench.description.name << " (" << bench.description.pluginFormatName << ")\n";
+    Tally tally;
+
+    const std::pair<const char*, void (*) (Bench&, Tally&)> sections[] = {
+        { "description", checkDescription },
+        { "processing", checkProcessing },
+        { "oversampling cap", checkOversamplingCap },
+        { "host bypass", checkBypass },
+        { "automation", checkAutomation },
+        { "state", checkState },
+        { "programs", checkPrograms },
+        { "instances", checkManyInstances },
+    };
+
+    for (const auto& [name, section] : sections)
+    {
+        std::cout << name << ":\n";
+        section (bench, tally);
+    }
+
+    std::cout << tally.numPassed << " passed, " << tally.numFailed << " failed\n";
+    return tally.numFailed == 0 ? 0 : 1;
+}
