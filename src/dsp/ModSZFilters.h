@@ -1,0 +1,227 @@
+#pragma once
+
+#include "SZBase.h"
+#include "SZHandOver.h"
+
+#include <cstdint>
+
+/** An s-to-z filter for stages whose components move with a control (pots).
+
+    A new coefficient set never jumps in. setSCoefficients only leaves it as a pending target; the
+    amp-stage chain calls beginRamp once at the start of every audio block, which starts a linear
+    interpolation of every coefficient (a1 .. aN, b0 .. bN) from where it stands to the target over
+    rampLength samples (1024, 2048, 4096 or 8192 by rate band). The interpolation is computed from the
+    ramp's start and the sample count, and ends exactly on the target. Every output sample is rounded
+    to single precision (the history keeps double precision).
+
+    Threads:
+    - setSCoefficients may be called from any non-processing thread, from several at once, while the
+      processing thread is inside a block. It never blocks that thread: writers take a mutex among
+      themselves, the target crosses through a sequence lock, and a pending flag tells the processing
+      thread. A pending target freezes a running ramp at the next processed sample; the target is taken
+      at the next beginRamp, so a change reaches the audio at the start of the block after it was made.
+    - beginRamp, processMono and processStereo belong to the processing thread (one thread at a time).
+    - setSampleRate, clear, reset and resetCoefficients are lifecycle calls: the caller keeps the
+      processing thread away while they run. The first setSCoefficients after a reset is applied at
+      the next processed sample (no ramp up from silence).
+
+    Single-threaded, the behaviour is that of setSCoefficients freezing the ramp where it stands,
+    storing the target and raising the flag, and, right after a reset, making the set current at once.
+*/
+template <int N>
+class BlockRampedSZFilter : public SZBase
+{
+public:
+    static constexpr int order = N;
+    using RampedCoefficients = typename SZTargetHandOver<N>::RampedCoefficients;
+
+    BlockRampedSZFilter()
+    {
+        rampLength = 2048;
+        rampStepFactor = 0.00048828125;
+        BlockRampedSZFilter::resetCoefficients();
+        BlockRampedSZFilter::clear();
+    }
+
+    /** Stores the rate and sets the ramp length by band: 1024, 2048, 4096, 8192. Takes effect at the
+        next beginRamp that starts a ramp; coefficients are not recomputed (call update). */
+    void setSampleRate (float newRate) override
+    {
+        SZBase::setSampleRate (newRate);
+        rampLength = lengthForRate (rampLengths, newRate);
+        rampStepFactor = 1.0 / rampLength;
+    }
+
+    void reset() override
+    {
+        resetCoefficients();
+        clear();
+    }
+
+    /** Zeroes both channels' histories; coefficients and ramp stay. */
+    void clear() override
+    {
+        history[0] = {};
+        history[1] = {};
+    }
+
+    /** Silent (all coefficients in use 0) until the next setSCoefficients, which applies at once. */
+    void resetCoefficients() override
+    {
+        handOver.reset();
+        current = {};
+        rampStart = {};
+        rampStep = {};
+        rampEnd = {};
+        rampCounter = 0;
+    }
+
+    void restartTransition() override {}
+
+    /** den and num: N+1 doubles each, ascending powers of s. Any non-processing thread. */
+    void setSCoefficients (const double* den, const double* num) override
+    {
+        SZCoefficientSet<N> set;
+        transform<N> (den, num, set);
+        handOver.publish (set);
+    }
+
+    /** Processing thread, once per block before its first sample: starts a ramp from the
+        coefficients in use to the newest pending target; nothing when no target is pending (a ramp
+        in progress then runs on). */
+    void beginRamp() noexcept
+    {
+        RampedCoefficients newTarget;
+
+        if (! handOver.takePendingTarget (current, newTarget))
+            return;
+
+        rampStart = current;
+        rampEnd = newTarget;
+        rampCounter = 0;
+
+        for (size_t i = 0; i < rampStep.size(); ++i)
+            rampStep[i] = (rampEnd[i] - rampStart[i]) * rampStepFactor;
+    }
+
+    void processMono (double* sample) override
+    {
+        advanceRamp();
+        *sample = (double) (float) filter (history[0], *sample);
+    }
+
+    /** Advances the ramp once for the pair. */
+    void processStereo (double* left, double* right) override
+    {
+        advanceRamp();
+        *left = (double) (float) filter (history[0], *left);
+        *right = (double) (float) filter (history[1], *right);
+    }
+
+    // Read-only views for tests and diagnostics; the ramp state belongs to the processing thread.
+    const RampedCoefficients& getCurrentCoefficients() const noexcept { return current; }
+    const RampedCoefficients& getRampStart() const noexcept { return rampStart; }
+    const RampedCoefficients& getRampStep() const noexcept { return rampStep; }
+    SZCoefficientSet<N> getTargetCoefficients() const noexcept { return handOver.getTarget(); }
+    bool isTargetPending() const noexcept { return handOver.isPending(); }
+    int getRampCounter() const noexcept { return rampCounter; }
+    int getRampLength() const noexcept { return rampLength; }
+    double getRampStepFactor() const noexcept { return rampStepFactor; }
+    const FilterHistory<N>& getHistory (int channel) const noexcept { return history[channel != 0 ? 1 : 0]; }
+
+protected:
+    /** The coefficient step that opens every process call. */
+    void advanceRamp() noexcept
+    {
+        if (handOver.isPending())
+            holdForPendingTarget();
+
+        if (rampCounter < rampLength)
+        {
+            ++rampCounter;
+            const double k = (double) rampCounter;
+
+            for (size_t i = 0; i < current.size(); ++i)
+                current[i] = k * rampStep[i] + rampStart[i];
+
+            if (rampCounter == rampLength)
+                current = rampEnd;
+        }
+    }
+
+    double filter (FilterHistory<N>& h, double x) noexcept
+    {
+        return SZStep<N>::directFormI (current.data(), current.data() + N, h, x);
+    }
+
+    static constexpr int rampLengths[4] = { 1024, 2048, 4096, 8192 };
+
+    SZTargetHandOver<N> handOver;     // the target, its pending flag and the first-update rule
+    RampedCoefficients current {};    // a1 .. aN, b0 .. bN in use
+    RampedCoefficients rampStart {};
+    RampedCoefficients rampStep {};
+    FilterHistory<N> history[2];
+    int32_t rampCounter = 0;          // equal to rampLength when no ramp runs
+    int32_t rampLength = 2048;
+    double rampStepFactor = 0.00048828125;
+    RampedCoefficients rampEnd {};    // the target this ramp ends on, taken in beginRamp
+
+private:
+    void holdForPendingTarget() noexcept
+    {
+        rampCounter = rampLength;
+        handOver.takeInitialSet (current);
+    }
+};
+
+/** The block-ramped coefficients run through a transposed direct-form-II structure, with neither the
+    denormal guard nor the single-precision rounding of the output. Each channel's state s1 .. sN
+    lives in the x slots of its history. Threads and ramps as in BlockRampedSZFilter. */
+template <int N>
+class TransposedBlockRampedSZFilter : public BlockRampedSZFilter<N>
+{
+public:
+    TransposedBlockRampedSZFilter()
+    {
+        this->rampLength = 2048;
+        this->rampStepFactor = 0.00048828125;
+        TransposedBlockRampedSZFilter::resetCoefficients();
+        TransposedBlockRampedSZFilter::clear();
+    }
+
+    void processMono (double* sample) override
+    {
+        this->advanceRamp();
+        *sample = transposed (this->history[0], *sample);
+    }
+
+    void processStereo (double* left, double* right) override
+    {
+        this->advanceRamp();
+        *left = transposed (this->history[0], *left);
+        *right = transposed (this->history[1], *right);
+    }
+
+private:
+    double transposed (FilterHistory<N>& h, double x) noexcept
+    {
+        return SZStep<N>::transposedDirectFormII (this->current.data(), this->current.data() + N, h, x);
+    }
+};
+
+extern template class BlockRampedSZFilter<1>;
+extern template class BlockRampedSZFilter<3>;
+extern template class BlockRampedSZFilter<5>;
+extern template class TransposedBlockRampedSZFilter<1>;
+extern template class TransposedBlockRampedSZFilter<3>;
+extern template class TransposedBlockRampedSZFilter<5>;
+
+/** Block-ramped filters by order: 1 (the gain stage and the first post-gain stage), 3 (presence and
+    volume), 5 (the tone stage). */
+using ModSZBase1y = BlockRampedSZFilter<1>;
+using ModSZBase3y = BlockRampedSZFilter<3>;
+using ModSZBase5y = BlockRampedSZFilter<5>;
+
+using ModSZBase1yTII = TransposedBlockRampedSZFilter<1>;
+using ModSZBase3yTII = TransposedBlockRampedSZFilter<3>;
+using ModSZBase5yTII = TransposedBlockRampedSZFilter<5>;

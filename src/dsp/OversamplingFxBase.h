@@ -1,0 +1,58 @@
+#pragma once
+
+#include "DspBase.h"
+#include "OversamplingFilterTable.h"
+
+/** An abstract block processor that carries the oversampling filters; a subclass supplies the
+    processing calls and drives the filters around its own per-sample work. `update` clamps the
+    factor index by the object's sample rate (overwriting it) and loads its filters.
+    Single-threaded: the owner drives everything from one thread. */
+class OversamplingFxBase : public FxModuleBase
+{
+public:
+    OversamplingFxBase();
+
+    /** Zeroes the filter memories. */
+    void clear() override { filters.clearMemories(); }
+
+    /** Index 0, filters inactive, coefficients zero. */
+    void resetCoefficients() override;
+
+    /** Clamps the index by sample rate. Index 0: filters inactive, coefficients kept. Any other:
+        filters active and that index's coefficients loaded (zeros outside 1..3). */
+    void update() override;
+
+    virtual void setOversamplingIndex (int index) { oversamplingIndex = index; }
+    int getOversamplingIndex() const { return oversamplingIndex; }
+    bool areFiltersActive() const { return filtersActive; }
+    const OversamplingFilterBank& getFilterBank() const { return filters; }
+
+    void upsampleFilterMono (double* x)
+    {
+        if (filtersActive)
+            filters.upsampleMono (x);
+    }
+
+    void upsampleFilterStereo (double* left, double* right)
+    {
+        if (filtersActive)
+            filters.upsampleStereo (left, right);
+    }
+
+    void downsampleFilterMono (double* x)
+    {
+        if (filtersActive)
+            filters.downsampleMono (x);
+    }
+
+    void downsampleFilterStereo (double* left, double* right)
+    {
+        if (filtersActive)
+            filters.downsampleStereo (left, right);
+    }
+
+private:
+    int oversamplingIndex = 0;
+    bool filtersActive = false;
+    OversamplingFilterBank filters;
+};

@@ -1,0 +1,5 @@
+#include "SZCrossFadeFilters.h"
+
+template class CrossFadingSZFilter<2>;
+template class CrossFadingSZFilter<3>;
+template class CrossFadingSZFilter<4>;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "SZBase.h"
+
+/** An s-to-z filter with no transition: a new coefficient set replaces the old one at the next
+    sample, and the histories carry on. For the stages whose components never change while the
+    plug-in runs; their coefficients are set while the circuit is (re)started, never while another
+    thread processes the object.
+
+    Silent (every output exactly 0, while the input history still records the inputs) from
+    construction or resetCoefficients until the first setSCoefficients.
+*/
+template <int N>
+class StaticSZFilter : public SZBase
+{
+public:
+    static constexpr int order = N;
+
+    StaticSZFilter()
+    {
+        StaticSZFilter::clear();
+        StaticSZFilter::resetCoefficients();
+    }
+
+    /** Zeroes both channels' histories; the coefficients stay. */
+    void clear() override
+    {
+        history[0] = {};
+        history[1] = {};
+    }
+
+    /** Installs the unit set: silent until the next setSCoefficients. */
+    void resetCoefficients() override { coefficients = SZCoefficientSet<N>::unitSet(); }
+
+    void restartTransition() override {}
+
+    /** den and num: N+1 doubles each, ascending powers of s. Applied at the next sample. */
+    void setSCoefficients (const double* den, const double* num) override
+    {
+        transform<N> (den, num, coefficients);
+    }
+
+    void processMono (double* sample) override
+    {
+        *sample = SZStep<N>::directFormI (coefficients.a.data() + 1, coefficients.b.data(), history[0], *sample);
+    }
+
+    void processStereo (double* left, double* right) override
+    {
+        const double* a = coefficients.a.data() + 1;
+        const double* b = coefficients.b.data();
+        *left = SZStep<N>::directFormI (a, b, history[0], *left);
+        *right = SZStep<N>::directFormI (a, b, history[1], *right);
+    }
+
+    /** Read-only views for tests and diagnostics. */
+    const SZCoefficientSet<N>& getCoefficients() const noexcept { return coefficients; }
+    const FilterHistory<N>& getHistory (int channel) const noexcept { return history[channel != 0 ? 1 : 0]; }
+
+private:
+    SZCoefficientSet<N> coefficients;
+    FilterHistory<N> history[2];
+};
+
+extern template class StaticSZFilter<2>;
+extern template class StaticSZFilter<3>;
+extern template class StaticSZFilter<4>;
+
+/** Static filters by order: 2 (the stages after the diode clipper's fixed stage and the output
+    stage), 3 (right after the diode clipper), 4 (the input stage). */
+using SZBase2s = StaticSZFilter<2>;
+using SZBase3s = StaticSZFilter<3>;
+using SZBase4s = StaticSZFilter<4>;
