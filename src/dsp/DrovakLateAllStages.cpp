@@ -255,12 +255,22 @@ void DrovakLateAllStages::beginRamps() noexcept
     toneStage.beginRamp();
 }
 
-void DrovakLateAllStages::processSubSampleMono (double* x) noexcept
+// The sub-sample path in three segments. Each element keeps its own state, so a segment may run on
+// one sub-sample while an earlier segment runs on the next: the block loops below overlap the three
+// segments of consecutive sub-samples (a software pipeline). Every element still sees exactly the
+// same inputs in the same order, so the result is bit-identical to running them one after another;
+// the overlap only gives the processor independent work to do side by side.
+
+inline void DrovakLateAllStages::segment0Mono (double* x) noexcept
 {
     upsampleFilterMono (x);
     firstStage.processMono (x);
     presenceStage.processMono (x);
     gainStage.processMono (x);
+}
+
+inline void DrovakLateAllStages::segment1Mono (double* x) noexcept
+{
     opampBlock1.processSampleMono (x);
     postGainStage1.processMono (x);
     opampBlock2.processSampleMono (x);
@@ -268,6 +278,10 @@ void DrovakLateAllStages::processSubSampleMono (double* x) noexcept
     postGainStage3.processMono (x);
     postGainStage4.processMono (x);
     postGainStage5.processMono (x);
+}
+
+inline void DrovakLateAllStages::segment2Mono (double* x) noexcept
+{
     volumeStage.processMono (x);
     opampBlock3.processSampleMono (x);
     toneStage.processMono (x);
@@ -277,12 +291,16 @@ void DrovakLateAllStages::processSubSampleMono (double* x) noexcept
     downsampleFilterMono (x);
 }
 
-void DrovakLateAllStages::processSubSampleStereo (double* left, double* right) noexcept
+inline void DrovakLateAllStages::segment0Stereo (double* left, double* right) noexcept
 {
     upsampleFilterStereo (left, right);
     firstStage.processStereo (left, right);
     presenceStage.processStereo (left, right);
     gainStage.processStereo (left, right);
+}
+
+inline void DrovakLateAllStages::segment1Stereo (double* left, double* right) noexcept
+{
     opampBlock1.processSampleStereo (left, right);
     postGainStage1.processStereo (left, right);
     opampBlock2.processSampleStereo (left, right);
@@ -290,6 +308,10 @@ void DrovakLateAllStages::processSubSampleStereo (double* left, double* right) n
     postGainStage3.processStereo (left, right);
     postGainStage4.processStereo (left, right);
     postGainStage5.processStereo (left, right);
+}
+
+inline void DrovakLateAllStages::segment2Stereo (double* left, double* right) noexcept
+{
     volumeStage.processStereo (left, right);
     opampBlock3.processSampleStereo (left, right);
     toneStage.processStereo (left, right);
@@ -300,19 +322,58 @@ void DrovakLateAllStages::processSubSampleStereo (double* left, double* right) n
     downsampleFilterStereo (left, right);
 }
 
+void DrovakLateAllStages::processSubSampleMono (double* sample) noexcept
+{
+    // A local the caller's pointer cannot alias, so the value stays in a register between elements.
+    double value = *sample;
+    segment0Mono (&value);
+    segment1Mono (&value);
+    segment2Mono (&value);
+    *sample = value;
+}
+
+void DrovakLateAllStages::processSubSampleStereo (double* leftSample, double* rightSample) noexcept
+{
+    double left = *leftSample, right = *rightSample;
+    segment0Stereo (&left, &right);
+    segment1Stereo (&left, &right);
+    segment2Stereo (&left, &right);
+    *leftSample = left;
+    *rightSample = right;
+}
+
+// Sub-sample m of a block is the host sample m / F times F when m is a multiple of F, else 0; the
+// host sample's output is the result of sub-sample m = F x index. At tick t the last segment works on
+// sub-sample t - 2, the middle one on t - 1 and the first on t. The output of host sample i is written
+// at tick F i + 2, after its input was read at tick F i, so the block can be processed in place.
 template <int SubSamples>
 void DrovakLateAllStages::processMonoAtFactor (float* samples, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        double v = (double) samples[i] * (double) SubSamples;
-        processSubSampleMono (&v);
-        samples[i] = (float) v;
+    const int total = numSamples * SubSamples;
+    double v0 = 0.0, v1 = 0.0, v2 = 0.0;
 
-        for (int k = 1; k < SubSamples; ++k)
+    for (int t = 0; t < total + 2; ++t)
+    {
+        if (t >= 2)
         {
-            double zero = 0.0;
-            processSubSampleMono (&zero);
+            const int m = t - 2;
+            v2 = v1;
+            segment2Mono (&v2);
+
+            if (m % SubSamples == 0)
+                samples[m / SubSamples] = (float) v2;
+        }
+
+        if (t >= 1 && t <= total)
+        {
+            v1 = v0;
+            segment1Mono (&v1);
+        }
+
+        if (t < total)
+        {
+            v0 = (t % SubSamples == 0) ? (double) samples[t / SubSamples] * (double) SubSamples : 0.0;
+            segment0Mono (&v0);
         }
     }
 }
@@ -320,18 +381,39 @@ void DrovakLateAllStages::processMonoAtFactor (float* samples, int numSamples) n
 template <int SubSamples>
 void DrovakLateAllStages::processStereoAtFactor (float* left, float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        double l = (double) left[i] * (double) SubSamples;
-        double r = (double) right[i] * (double) SubSamples;
-        processSubSampleStereo (&l, &r);
-        left[i] = (float) l;
-        right[i] = (float) r;
+    const int total = numSamples * SubSamples;
+    double l0 = 0.0, l1 = 0.0, l2 = 0.0;
+    double r0 = 0.0, r1 = 0.0, r2 = 0.0;
 
-        for (int k = 1; k < SubSamples; ++k)
+    for (int t = 0; t < total + 2; ++t)
+    {
+        if (t >= 2)
         {
-            double zeroLeft = 0.0, zeroRight = 0.0;
-            processSubSampleStereo (&zeroLeft, &zeroRight);
+            const int m = t - 2;
+            l2 = l1;
+            r2 = r1;
+            segment2Stereo (&l2, &r2);
+
+            if (m % SubSamples == 0)
+            {
+                left[m / SubSamples] = (float) l2;
+                right[m / SubSamples] = (float) r2;
+            }
+        }
+
+        if (t >= 1 && t <= total)
+        {
+            l1 = l0;
+            r1 = r0;
+            segment1Stereo (&l1, &r1);
+        }
+
+        if (t < total)
+        {
+            const bool first = t % SubSamples == 0;
+            l0 = first ? (double) left[t / SubSamples] * (double) SubSamples : 0.0;
+            r0 = first ? (double) right[t / SubSamples] * (double) SubSamples : 0.0;
+            segment0Stereo (&l0, &r0);
         }
     }
 }

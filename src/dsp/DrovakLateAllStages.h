@@ -116,6 +116,14 @@ private:
     void processSubSampleMono (double* x) noexcept;
     void processSubSampleStereo (double* left, double* right) noexcept;
 
+    // The sub-sample path in three consecutive parts (see processMonoAtFactor).
+    void segment0Mono (double* x) noexcept;
+    void segment1Mono (double* x) noexcept;
+    void segment2Mono (double* x) noexcept;
+    void segment0Stereo (double* left, double* right) noexcept;
+    void segment1Stereo (double* left, double* right) noexcept;
+    void segment2Stereo (double* left, double* right) noexcept;
+
     void setSampleRateOfMembers (float newRate);
     void clearMembers();
     void resetCoefficientsOfMembers();
