@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -565,4 +566,69 @@ TEST (AmpStageChain, GoldenOutputPerFactor)
 
         EXPECT_EQ (mismatches, 0u) << "x" << subSamplesOf[index] << ": first difference at value " << first;
     }
+}
+
+TEST (AmpStageChain, ControlsMoveFromOtherThreadsWhileAudioRuns)
+{
+    // Two parameter threads set and update every control while the audio thread runs blocks: the
+    // output stays finite and every stage ends on the last position it was given.
+    auto chain = makeChain (48000.0f, 1);
+    std::atomic<bool> running { true };
+
+    auto automate = [&] (unsigned seed)
+    {
+        uint32_t state = seed;
+
+        for (int i = 0; i < 400; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const float v = (float) (state >> 8) / 16777216.0f;
+
+            switch (i % 5)
+            {
+                case 0: chain->setGain (v), chain->updateGain(); break;
+                case 1: chain->setLow (v), chain->updateLow(); break;
+                case 2: chain->setHigh (v), chain->updateHigh(); break;
+                case 3: chain->setPresence (v), chain->updatePresence(); break;
+                default: chain->setVolume (v), chain->updateVolume(); break;
+            }
+        }
+    };
+
+    std::thread audio ([&]
+                       {
+                           auto left = testSignal (256, 30), right = testSignal (256, 31);
+
+                           while (running.load())
+                           {
+                               chain->processStereo (left.data(), right.data(), 256);
+
+                               for (size_t n = 0; n < left.size(); ++n)
+                                   ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n]));
+
+                               left = testSignal (256, 30), right = testSignal (256, 31);
+                           }
+                       });
+
+    std::thread first (automate, 1u), second (automate, 2u);
+    first.join();
+    second.join();
+
+    chain->setGain (0.25f), chain->updateGain();
+    chain->setLow (0.75f), chain->updateLow();
+    running.store (false);
+    audio.join();
+
+    DrovakLateGainStage gainReference;
+    gainReference.setSampleRate (96000.0f);
+    gainReference.setGain (0.25f);
+    gainReference.update();
+    EXPECT_EQ (chain->getGainStage().getTargetCoefficients().b[1], gainReference.getTargetCoefficients().b[1]);
+    EXPECT_EQ (chain->getToneStage().getLow(), 0.75f);
+    DrovakLateToneStageV2 toneReference;
+    toneReference.setSampleRate (96000.0f);
+    toneReference.setLow (0.75f);
+    toneReference.setHigh (chain->getHighPot());
+    toneReference.update();
+    EXPECT_EQ (chain->getToneStage().getTargetCoefficients().a[1], toneReference.getTargetCoefficients().a[1]);
 }
