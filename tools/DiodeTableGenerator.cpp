@@ -6,20 +6,24 @@
 //
 // Usage: DiodeTableGenerator <output.cpp>
 
+#include "DiodeTransferTable.h"
+
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 namespace
 {
-constexpr int numEntries = 8193;
+constexpr int numEntries = DiodeTransferTable::numEntries;
 constexpr int centre = numEntries / 2;
-constexpr double k = static_cast<double> (6.29e-10f);
-constexpr double vt = static_cast<double> (0.025f);
+constexpr double k = static_cast<double> (DiodeTransferTable::currentTimesResistance);
+constexpr double vt = static_cast<double> (DiodeTransferTable::thermalVoltage);
+constexpr double minInput = static_cast<double> (DiodeTransferTable::minInput);
+constexpr double inputStep = (static_cast<double> (DiodeTransferTable::maxInput) - minInput) / (numEntries - 1);
 
 double inputAt (int i)
 {
-    return -4.5 + 9.0 * static_cast<double> (i) / 8192.0;
+    return minInput + inputStep * static_cast<double> (i);
 }
 
 // The residual is strictly increasing in y, negative at 0 and non-negative at x for x > 0.

@@ -25,8 +25,9 @@ std::vector<double> makeInput (double amplitude)
 void reportPerSample (benchmark::State& state)
 {
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations()) * blockLength);
-    state.counters["ns_per_sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockLength * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Shown as a time per sample (e.g. "3.3ns").
+    state.counters["per_sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockLength,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -10,7 +10,9 @@
 
     How an owner (the amp-stage chain) drives it
     --------------------------------------------
-    - `setHostSampleRate (fs)` whenever the host rate changes (the chain's `setSampleRate` ends with it).
+    - `setHostSampleRate (fs)` whenever the host rate changes: the chain's `setSampleRate` override
+      stores fs on its block side (DspBase), passes it to its members, then calls this. The stages
+      keep the host rate until the next `applyOversampling` gives them the working rate.
     - `setOversamplingIndex (i)` stores a request; nothing changes until the next restart.
     - Restart: the owner's `applyOversampling` override calls `updateRate()` first (clamps the request
       by host rate, overwriting it, and sets `getWorkingSampleRate()`), gives its stages the working
@@ -22,6 +24,9 @@
       sub-sample (upsampleFilter*, stages, downsampleFilter*) on v; the output is v rounded to float;
       then run F - 1 more sub-samples fed with 0.0 and discard their results. At index 0 the four
       filter calls are the identity, so the same loop passes samples straight through the stages.
+      A single frame on doubles (the settle burst) is the same loop with the results left in double.
+    - Index bounds: getAppliedSubSamples() is 0 for any index outside 0..3, and the working rate uses
+      factor 1 for such an index; nothing ever shifts by the index or indexes a table with it.
 
     Name clash with DspBase
     -----------------------

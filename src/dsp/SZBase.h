@@ -55,6 +55,27 @@ struct FilterHistory
     that call is the one used: setSampleRate alone never recomputes coefficients.
 
     The denominator must not be zero at s = 2 fs (that value becomes a0 and divides all others).
+
+    A stage, in outline:
+
+        class SomeStage : public ModSZBase1y
+        {
+        public:
+            void setPosition (double x) { position = x; }   // stored only
+
+            void update() override
+            {
+                const double r1 = position * 100000.0, r2 = (1.0 - position) * 100000.0;
+                const double den[] = { 1.0, (r1 + r2) * c1 };   // ascending powers of s
+                const double num[] = { 1.0, r2 * c1 };
+                setSCoefficients (den, num);
+            }
+            ...
+        };
+
+    Lifecycle: construct (silent, empty histories), setSampleRate, update / setSCoefficients, then one
+    process call per sample; clear empties the histories only, resetCoefficients makes the filter
+    silent again without touching the histories, reset does both.
 */
 class SZBase : public ModuleBase
 {

@@ -1,3 +1,4 @@
+#include "DspBase.h"
 #include "OversamplingBase2.h"
 #include "OversamplingTestSupport.h"
 
@@ -339,4 +340,105 @@ TEST (OversamplingBase2, NonFiniteInputNeitherCrashesNorOutlivesAClear)
             }
         }
     }
+}
+
+namespace
+{
+// The shape of a circuit that is both a block processor and an oversampler: one override of each
+// clashing name serves both bases, and the oversampler's parts are called by their own names.
+struct BlockOversampler : public FxModuleBase,
+                          public OversamplingBase2
+{
+    int clears = 0;
+    int coefficientResets = 0;
+
+    void clear() override
+    {
+        ++clears;
+        clearOversamplingFilters();
+    }
+
+    void resetCoefficients() override
+    {
+        ++coefficientResets;
+        resetOversamplingCoefficients();
+    }
+
+    void reset() override
+    {
+        clear();
+        resetCoefficients();
+    }
+
+    void setSampleRate (float newRate) override
+    {
+        FxModuleBase::setSampleRate (newRate);
+        setHostSampleRate (newRate);
+    }
+
+    void applyOversampling() override
+    {
+        updateRate();
+        OversamplingBase2::applyOversampling();
+        clear();
+    }
+
+    void processMono (float* samples, int numSamples) override
+    {
+        const auto factor = getAppliedSubSamples();
+
+        if (factor == 0)
+            return;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double v = factor * (double) samples[i];
+            upsampleFilterMono (&v);
+            downsampleFilterMono (&v);
+            samples[i] = (float) v;
+
+            for (int k = 1; k < factor; ++k)
+            {
+                double zero = 0.0;
+                upsampleFilterMono (&zero);
+                downsampleFilterMono (&zero);
+            }
+        }
+    }
+
+    void processStereo (float*, float*, int) override {}
+};
+} // namespace
+
+TEST (OversamplingBase2, ABlockProcessorDerivedFromBothBasesResolvesTheSharedNames)
+{
+    BlockOversampler circuit;
+    circuit.setSampleRate (96000.0f);
+    circuit.setOversamplingIndex (3);
+    circuit.applyOversampling();
+
+    EXPECT_EQ (circuit.getAppliedIndex(), 2);
+    EXPECT_EQ (circuit.getWorkingSampleRate(), 384000.0f);
+    EXPECT_EQ (circuit.getSampleRate(), 96000.0f) << "the block side keeps the host rate";
+    EXPECT_EQ (circuit.clears, 2) << "the oversampler's own apply reaches the derived clear";
+
+    // reached through either base, reset and clear are the derived ones
+    DspBase& asBlock = circuit;
+    OversamplingBase2& asOversampler = circuit;
+    asBlock.reset();
+    asOversampler.reset();
+    asOversampler.clear();
+    EXPECT_EQ (circuit.clears, 5);
+    EXPECT_EQ (circuit.coefficientResets, 2);
+
+    std::vector<float> block (64, 1.0f);
+    circuit.processMono (block.data(), 64);
+    EXPECT_NE (block[10], 1.0f);
+
+    circuit.setSampleRate (44100.0f); // no cap at this rate
+    circuit.setOversamplingIndex (6); // outside the range: the block is left untouched
+    circuit.applyOversampling();
+    std::vector<float> untouched (64, 0.5f);
+    circuit.processMono (untouched.data(), 64);
+    EXPECT_EQ (untouched, std::vector<float> (64, 0.5f));
 }

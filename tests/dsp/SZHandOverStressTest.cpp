@@ -1,0 +1,179 @@
+// Two parameter threads keep handing alternating coefficient sets to a modulated filter while the
+// processing thread runs blocks (beginRamp, then 64 samples). Every coefficient set the processing
+// thread uses must be one of the written sets or a point of a ramp between them: a torn set (rows of
+// two different filters) would leave the segment between the two. Meant to run under
+// -fsanitize=thread as well.
+
+#include "ModSZFilters.h"
+#include "ModSZRampFilters.h"
+#include "SZTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+sztest::Analogue scaled (int order, double factor, double gain)
+{
+    auto h = sztest::analogueOfOrder (order);
+
+    for (size_t i = 0; i < h.den.size(); ++i)
+    {
+        h.den[i] *= std::pow (factor, (double) i);
+        h.num[i] *= gain * std::pow (factor, (double) i);
+    }
+
+    return h;
+}
+
+template <typename Filter>
+std::vector<double> rampedOf (const sztest::Analogue& h, float rate)
+{
+    Filter probe;
+    probe.setSampleRate (rate);
+    probe.setSCoefficients (h.den.data(), h.num.data());
+    const auto set = probe.getTargetCoefficients();
+    std::vector<double> v;
+
+    for (int k = 1; k <= Filter::order; ++k)
+        v.push_back (set.a[(size_t) k]);
+
+    for (int k = 0; k <= Filter::order; ++k)
+        v.push_back (set.b[(size_t) k]);
+
+    return v;
+}
+
+/** Where c lies on the segment from a to b: one common fraction for every coefficient, or NaN. */
+double fractionOnSegment (const std::vector<double>& a, const std::vector<double>& b, const double* c)
+{
+    double lowest = 1.0e300, highest = -1.0e300;
+
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const double span = b[i] - a[i];
+        const double scale = 1.0 + std::abs (a[i]) + std::abs (b[i]);
+
+        if (std::abs (span) < 1.0e-6 * scale)
+        {
+            if (std::abs (c[i] - a[i]) > 1.0e-12 * scale)
+                return std::nan ("");
+
+            continue;
+        }
+
+        const double lambda = (c[i] - a[i]) / span;
+        lowest = std::min (lowest, lambda);
+        highest = std::max (highest, lambda);
+    }
+
+    if (highest - lowest > 1.0e-9 || lowest < -1.0e-9 || highest > 1.0 + 1.0e-9)
+        return std::nan ("");
+
+    return 0.5 * (lowest + highest);
+}
+
+template <typename Filter>
+void runHandOverStress (float rate, int writesPerThread)
+{
+    const auto a = scaled (Filter::order, 1.0, 1.0);
+    const auto b = scaled (Filter::order, 1.8, 0.4);
+    const auto rampedA = rampedOf<Filter> (a, rate);
+    const auto rampedB = rampedOf<Filter> (b, rate);
+
+    Filter filter;
+    filter.setSampleRate (rate);
+    filter.setSCoefficients (a.den.data(), a.num.data());
+
+    std::atomic<bool> started { false };
+    std::atomic<int> writersDone { 0 };
+
+    auto writer = [&] (int phase)
+    {
+        while (! started.load())
+            std::this_thread::yield();
+
+        for (int i = 0; i < writesPerThread; ++i)
+        {
+            const auto& h = ((i + phase) % 2 == 0) ? b : a;
+            filter.setSCoefficients (h.den.data(), h.num.data());
+
+            if (i % 64 == 0)
+                std::this_thread::yield();
+        }
+
+        writersDone.fetch_add (1);
+    };
+
+    std::thread first (writer, 0);
+    std::thread second (writer, 1);
+
+    int blocks = 0, badSets = 0, inBetween = 0;
+    bool outputFinite = true;
+    started.store (true);
+
+    while (writersDone.load() < 2 || blocks < 200)
+    {
+        filter.beginRamp();
+
+        for (int i = 0; i < 64; ++i)
+        {
+            double l = std::sin (0.05 * (blocks * 64 + i)), r = -l;
+
+            if (i % 2 == 0)
+                filter.processMono (&l);
+            else
+                filter.processStereo (&l, &r);
+
+            outputFinite = outputFinite && std::isfinite (l) && std::isfinite (r);
+            const double lambda = fractionOnSegment (rampedA, rampedB, filter.getCurrentCoefficients().data());
+
+            if (std::isnan (lambda))
+                ++badSets;
+            else if (lambda > 1.0e-6 && lambda < 1.0 - 1.0e-6)
+                ++inBetween;
+        }
+
+        ++blocks;
+    }
+
+    first.join();
+    second.join();
+
+    EXPECT_EQ (badSets, 0);
+    EXPECT_TRUE (outputFinite);
+    EXPECT_GT (inBetween, 0) << "no ramp ran while the writers were busy";
+
+    // once the writers are done, the next ramp ends exactly on the last written target
+    const auto last = filter.getTargetCoefficients();
+    std::vector<double> lastRamped;
+
+    for (int k = 1; k <= Filter::order; ++k)
+        lastRamped.push_back (last.a[(size_t) k]);
+
+    for (int k = 0; k <= Filter::order; ++k)
+        lastRamped.push_back (last.b[(size_t) k]);
+
+    EXPECT_TRUE (lastRamped == rampedA || lastRamped == rampedB);
+    filter.beginRamp();
+
+    for (int i = 0; i <= filter.getRampLength(); ++i)
+    {
+        double x = 0.0;
+        filter.processMono (&x);
+    }
+
+    const auto& current = filter.getCurrentCoefficients();
+    EXPECT_EQ (std::vector<double> (current.begin(), current.end()), lastRamped);
+}
+
+TEST (SZHandOverStress, BlockRampedOrder5) { runHandOverStress<ModSZBase5y> (32000.0f, 20000); }
+TEST (SZHandOverStress, BlockRampedOrder3) { runHandOverStress<ModSZBase3y> (32000.0f, 20000); }
+TEST (SZHandOverStress, TransposedOrder1) { runHandOverStress<ModSZBase1yTII> (32000.0f, 20000); }
+TEST (SZHandOverStress, SampleRampedOrder5) { runHandOverStress<ModSZBase5x> (32000.0f, 20000); }
+TEST (SZHandOverStress, SampleRampedOrder3) { runHandOverStress<ModSZBase3x> (32000.0f, 20000); }
+} // namespace
