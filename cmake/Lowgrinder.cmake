@@ -18,6 +18,15 @@ set(LOWGRINDER_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-v
 # The circuit's arithmetic order is part of its behaviour: no contraction into FMA, no fast-math.
 set(LOWGRINDER_DSP_FLAGS -ffp-contract=off -fno-fast-math)
 
+# Optimisation for our targets: JUCE's recommended flags (-O3), or -O1 in a sanitizer build, where
+# -O3 makes the framework's large translation units slow to compile for little gain.
+add_library(lowgrinder_config_flags INTERFACE)
+if(LOWGRINDER_SANITIZE)
+    target_compile_options(lowgrinder_config_flags INTERFACE -O1)
+else()
+    target_link_libraries(lowgrinder_config_flags INTERFACE juce::juce_recommended_config_flags)
+endif()
+
 if(LOWGRINDER_SANITIZE)
     set(LOWGRINDER_SANITIZE_FLAGS -fsanitize=${LOWGRINDER_SANITIZE} -fno-omit-frame-pointer -g)
     if(LOWGRINDER_SANITIZE MATCHES "undefined")
