@@ -44,15 +44,18 @@ TEST (LowgrindModelStress, FactorChangesAndTicksWhileProcessing)
 
     while (std::chrono::steady_clock::now() < end)
     {
-        const auto choice = random() % 6;
+        // One to three changes between ticks, with short waits: a factor change made in bypass and
+        // a switch-on before the tick, a switch-off and on again before the settle, fades that run
+        // into silence and restart.
+        for (int action = 0, count = 1 + (int) (random() % 3); action < count; ++action)
+        {
+            if (random() % 3 != 0)
+                change (model, 8, (float) (random() % 4) / 3.0f);
+            else
+                change (model, 0, (random() % 2) == 0 ? 0.0f : 1.0f);
 
-        if (choice < 4)
-            change (model, 8, (float) (random() % 4) / 3.0f);
-        else
-            change (model, 0, (random() % 2) == 0 ? 0.0f : 1.0f);
-
-        // Short waits let fades run into silence so that restarts really happen.
-        std::this_thread::sleep_for (std::chrono::milliseconds (random() % 8));
+            std::this_thread::sleep_for (std::chrono::milliseconds (random() % 4));
+        }
 
         if (model.isRestartPending())
             ++restartsSeen;
