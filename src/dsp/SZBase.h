@@ -15,8 +15,8 @@
 template <int N>
 struct SZCoefficientSet
 {
-    std::array<double, N + 1> a {};
-    std::array<double, N + 1> b {};
+    std::array<double, (std::size_t) N + 1> a {};
+    std::array<double, (std::size_t) N + 1> b {};
 
     /** a0 = 1 and everything else 0: a direct-form-I sum with it is exactly 0 for any input. */
     static SZCoefficientSet unitSet() noexcept
@@ -32,8 +32,8 @@ struct SZCoefficientSet
 template <int N>
 struct FilterHistory
 {
-    std::array<double, N> x {};
-    std::array<double, N> y {};
+    std::array<double, (std::size_t) N> x {};
+    std::array<double, (std::size_t) N> y {};
 };
 
 /** Common base of the s-to-z filters: turns an analogue transfer function num(s) / den(s) of order N

@@ -136,10 +136,7 @@ void TonvaleLowgrinderAudioProcessor::pushAllParametersToModel()
     drive.reset();
 
     for (int index = 0; index < drive.getNumParameters(); ++index)
-    {
         drive.setParameter (index, drive.getParameter (index));
-        drive.applyParameter (index);
-    }
 
     drive.initialise();
     modelCommitted.store (true, std::memory_order_release);

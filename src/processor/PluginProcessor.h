@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PassThroughModel.h"
+#include "DrovakLateLowgrind.h"
 #include "SharedConstants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,7 +18,7 @@ inline const juce::String productIdentifier { LOWGRINDER_PRODUCT_ID };
 } // namespace ProcessorConstants
 
 /** The circuit model that the processor runs. */
-using LowgrinderModel = PassThroughModel;
+using LowgrinderModel = DrovakLateLowgrind;
 
 /** The plug-in instance: buses, block processing and the host's queries. */
 class TonvaleLowgrinderAudioProcessor : public juce::AudioProcessor,

@@ -160,13 +160,13 @@ TEST (Processor, SurplusOutputsAreClearedEvenBeforePreparation)
 
 TEST (Processor, PrepareTellsTheModelWhenTheBlockGrew)
 {
-    struct Step { int blockSize; int expectedMax; bool grew; };
+    struct Step { int blockSize; int expectedMax; };
     const Step steps[] = {
-        { 512, 512, true },    // the first prepare always grows
-        { 256, 512, false },
-        { 512, 512, false },
-        { 1024, 1024, true },
-        { 64, 1024, false },
+        { 512, 512 },    // the first prepare always grows
+        { 256, 512 },
+        { 512, 512 },
+        { 1024, 1024 },
+        { 64, 1024 },
     };
 
     auto processor = makeProcessor();
@@ -175,13 +175,11 @@ TEST (Processor, PrepareTellsTheModelWhenTheBlockGrew)
         processor->prepareToPlay (48000.0, step.blockSize);
         EXPECT_EQ (processor->getBlockSize(), step.blockSize);
         EXPECT_EQ (processor->getMaxBlockSize(), step.expectedMax);
-        EXPECT_EQ (processor->drive.didLastBlockGrow(), step.grew) << step.blockSize;
+        // The model's work buffers grow only when the block grew.
+        EXPECT_EQ (processor->drive.getBufferCapacity(), step.expectedMax) << step.blockSize;
         EXPECT_EQ (processor->drive.getSampleRate(), 48000.0f);
         EXPECT_TRUE (processor->isPrepared());
     }
-
-    // Every prepare ends with a full push, which initialises the model.
-    EXPECT_EQ (processor->drive.getInitialiseCount(), 5);
 
     processor->releaseResources();
     EXPECT_TRUE (processor->isPrepared());
