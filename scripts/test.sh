@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The unit and stress tests under AddressSanitizer+UBSan and under ThreadSanitizer first; then the
+# whole suite on the release build, whose summary closes the run.
+./scripts/test-sanitizers.sh
 ./scripts/build.sh
 cd build
 # Editor tests need a display; Xvfb gives them one.
