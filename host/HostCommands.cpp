@@ -274,3 +274,40 @@ int runRender (const juce::StringArray& args)
               << "  wrote " << outputFile.getFullPathName() << "\n";
     return 0;
 }
+
+int runCompare (const juce::String& first, const juce::String& second)
+{
+    juce::AudioFormatManager audioFormats;
+    audioFormats.registerBasicFormats();
+    juce::AudioBuffer<float> buffers[2];
+    const juce::String paths[2] = { first, second };
+
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (paths[k]);
+        std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (file));
+        if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max())
+            return fail ("cannot read audio from " + file.getFullPathName());
+
+        buffers[k].setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffers[k], 0, (int) reader->lengthInSamples, 0, true, true);
+    }
+
+    if (buffers[0].getNumChannels() != buffers[1].getNumChannels() || buffers[0].getNumSamples() != buffers[1].getNumSamples())
+        return fail ("the files differ in channels or length");
+
+    double largest = 0.0;
+    int nonFinite = 0;
+    for (int c = 0; c < buffers[0].getNumChannels(); ++c)
+        for (int i = 0; i < buffers[0].getNumSamples(); ++i)
+        {
+            const auto a = buffers[0].getSample (c, i), b = buffers[1].getSample (c, i);
+            nonFinite += (std::isfinite (a) ? 0 : 1) + (std::isfinite (b) ? 0 : 1);
+            if (std::isfinite (a) && std::isfinite (b))
+                largest = std::max (largest, (double) std::abs (a - b));
+        }
+
+    std::cout << "max difference: " << juce::String (largest, 9) << "\n"
+              << "non-finite samples: " << nonFinite << "\n";
+    return 0;
+}

@@ -8,6 +8,10 @@ int runInfo (const juce::String& pluginPath);
 /** render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]. Returns the process exit code. */
 int runRender (const juce::StringArray& args);
 
+/** compare A.wav B.wav: prints the largest sample difference and counts non-finite samples.
+    Exit code 0 when both files read and have the same shape. */
+int runCompare (const juce::String& first, const juce::String& second);
+
 /** Finds a parameter by name or ID (case-insensitive), or null. */
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& nameOrId);
 

@@ -3,6 +3,7 @@
 //   lowgrinder-host info PLUGIN
 //   lowgrinder-host check PLUGIN
 //   lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]
+//   lowgrinder-host compare A.wav B.wav
 //
 // PLUGIN is a .vst3 or .lv2 bundle. NAME is a parameter's name or ID; VALUE is its normalised value
 // (0 to 1).
@@ -20,6 +21,7 @@ int usage()
                  "  lowgrinder-host info PLUGIN\n"
                  "  lowgrinder-host check PLUGIN\n"
                  "  lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]\n"
+                 "  lowgrinder-host compare A.wav B.wav\n"
                  "PLUGIN is a .vst3 or .lv2 bundle; VALUE is a normalised parameter value from 0 to 1.\n";
     return 2;
 }
@@ -45,6 +47,9 @@ int main (int argc, char* argv[])
 
     if (command == "check" && args.size() == 1)
         return runCheck (args[0]);
+
+    if (command == "compare" && args.size() == 2)
+        return runCompare (args[0], args[1]);
 
     if (command == "render" && args.size() >= 3)
         return runRender (args);
