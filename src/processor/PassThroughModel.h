@@ -20,7 +20,11 @@ public:
             values[(size_t) index].store (value, std::memory_order_relaxed);
     }
 
-    void applyParameter (int) override {}
+    void applyParameter (int index) override
+    {
+        if (index >= 0 && index < numModelParameters)
+            applyCounts[(size_t) index].fetch_add (1, std::memory_order_relaxed);
+    }
     float getParameterDefault (int) override { return 0.0f; }
 
     float getParameter (int index) override
@@ -46,9 +50,15 @@ public:
     /** Whether the last setBlockSize was told that the block grew. */
     bool didLastBlockGrow() const { return lastBlockGrew.load (std::memory_order_relaxed); }
     int getInitialiseCount() const { return initialiseCount.load (std::memory_order_relaxed); }
+    /** How often applyParameter (index) was called. */
+    int getApplyCount (int index) const
+    {
+        return index >= 0 && index < numModelParameters ? applyCounts[(size_t) index].load (std::memory_order_relaxed) : 0;
+    }
 
 private:
     std::array<std::atomic<float>, numModelParameters> values {};
     std::atomic<bool> lastBlockGrew { false };
     std::atomic<int> initialiseCount { 0 };
+    std::array<std::atomic<int>, numModelParameters> applyCounts {};
 };

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <type_traits>
+
+namespace ProcessorTestSupport
+{
+inline std::unique_ptr<TonvaleLowgrinderAudioProcessor> makeProcessor()
+{
+    return std::unique_ptr<TonvaleLowgrinderAudioProcessor> (
+        dynamic_cast<TonvaleLowgrinderAudioProcessor*> (createPluginFilter()));
+}
+
+/** The stand-in model counts applyParameter calls; the circuit model does not. Tests that need the
+    count skip when it is missing. */
+template <typename Model, typename = void>
+struct CountsApplies : std::false_type {};
+
+template <typename Model>
+struct CountsApplies<Model, std::void_t<decltype (std::declval<const Model&>().getApplyCount (0))>> : std::true_type {};
+
+template <typename Model>
+int applyCount (const Model& model, int index)
+{
+    if constexpr (CountsApplies<Model>::value)
+        return model.getApplyCount (index);
+    else
+        return -1;
+}
+
+constexpr bool modelCountsApplies = CountsApplies<LowgrinderModel>::value;
+
+inline juce::String fixtureText (const char* name)
+{
+    juce::MemoryBlock data;
+    juce::File (LOWGRINDER_FIXTURE_DIR).getChildFile (name).loadFileAsData (data);
+    return data.toString();
+}
+
+inline juce::MemoryBlock fixtureData (const char* name)
+{
+    juce::MemoryBlock data;
+    juce::File (LOWGRINDER_FIXTURE_DIR).getChildFile (name).loadFileAsData (data);
+    return data;
+}
+
+/** Every slot of the program table equals between two processors. */
+inline void expectSameTable (TonvaleLowgrinderAudioProcessor& a, TonvaleLowgrinderAudioProcessor& b)
+{
+    for (int program = 0; program < ProgramTable::numPrograms; ++program)
+    {
+        EXPECT_EQ (a.programs.getActiveChannel (program), b.programs.getActiveChannel (program)) << program;
+
+        for (int channel = 0; channel < ProgramTable::numChannels; ++channel)
+        {
+            EXPECT_EQ (a.programs.getPresetPath (program, channel), b.programs.getPresetPath (program, channel));
+
+            for (int index = 0; index < ProgramTable::numValues; ++index)
+                EXPECT_EQ (a.programs.getValue (program, channel, index), b.programs.getValue (program, channel, index))
+                    << "program " << program << " channel " << channel << " index " << index;
+        }
+    }
+}
+
+inline void setTableValue (TonvaleLowgrinderAudioProcessor& p, int program, int channel, int index, float v)
+{
+    p.programs.setValue (program, channel, index, v);
+}
+} // namespace ProcessorTestSupport
