@@ -139,13 +139,19 @@ void TonvaleLowgrinderAudioProcessor::handleParameterChange (int index, float va
     if (index < 0 || index >= parameterMirrors.size())
         return;
 
-    // A non-finite value from a host never reaches the table or the model.
+    const auto program = currentProgram.load (std::memory_order_relaxed);
+
+    // A non-finite value from a host never reaches the table or the model: the parameter goes back
+    // to the value it had (without notifying anyone again).
     if (! std::isfinite (value))
+    {
+        parameterObjects[(size_t) index]->setValue (programs.getActiveValue (program, index));
         return;
+    }
 
     value = index == onBypassIndex ? snapSwitch (value) : juce::jlimit (0.0f, 1.0f, value);
 
-    programs.setActiveValue (currentProgram.load (std::memory_order_relaxed), index, value);
+    programs.setActiveValue (program, index, value);
     controlsRefreshPending.store (true, std::memory_order_relaxed);
 
     drive.setParameter (index, getModelValue (index));
@@ -155,6 +161,10 @@ void TonvaleLowgrinderAudioProcessor::handleParameterChange (int index, float va
 float TonvaleLowgrinderAudioProcessor::getModelValue (int index) const
 {
     const auto value = parameterObjects[(size_t) index]->getValue();
+
+    if (! std::isfinite (value))
+        return getProgramValue (index);
+
     return index == onBypassIndex ? snapSwitch (value) : value;
 }
 

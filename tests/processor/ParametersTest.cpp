@@ -218,10 +218,22 @@ TEST (Parameters, NonFiniteHostValuesNeverReachTheTableOrTheModel)
     auto processor = makeProcessor();
     processor->prepareToPlay (48000.0, 256);
 
-    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    for (int index : { 0, 2, 8 })
     {
-        processor->handleParameterChange (2, bad);
-        EXPECT_EQ (processor->programs.getValue (0, 0, 2), 0.672f);
-        EXPECT_TRUE (std::isfinite (processor->drive.getParameter (2)));
+        const auto before = processor->getParameterByIndex (index)->getValue();
+
+        for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (juce::String (index) + " " + juce::String (bad));
+            processor->getParameterByIndex (index)->setValueNotifyingHost (bad);
+
+            EXPECT_EQ (processor->getParameterByIndex (index)->getValue(), before);
+            EXPECT_EQ (processor->programs.getValue (0, 0, index), processor->getInitialNormalisedValue (index));
+            EXPECT_EQ (processor->drive.getParameter (index), before);
+
+            processor->pushAllParametersToModel();
+            EXPECT_EQ (processor->drive.getParameter (index), before);
+        }
     }
 }
