@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -144,6 +145,9 @@ TEST (StateStress, ConcurrentLoadsAutomationAndBlocks)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
         stop = true;
+        std::printf ("stress: %d blocks, %d automation, %d program/page/preset, %d state, %d editor iterations\n",
+                     audio.iterations.load(), automation.iterations.load(), programChanges.iterations.load(),
+                     states.iterations.load(), editor.iterations.load());
     }
 
     EXPECT_TRUE (finite);
