@@ -83,8 +83,6 @@ TEST (PatchXmlGuard, RefusesDeepNestingBeforeTheParserSeesIt)
 
     auto processor = makeProcessor();
     const auto before = processor->writePatchXml (false)->toString();
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("placeholder"), block);
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
     out.writeInt ((int) deep.getNumBytesAsUTF8());

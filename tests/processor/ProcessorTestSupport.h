@@ -65,9 +65,4 @@ inline void expectSameTable (TonvaleLowgrinderAudioProcessor& a, TonvaleLowgrind
         }
     }
 }
-
-inline void setTableValue (TonvaleLowgrinderAudioProcessor& p, int program, int channel, int index, float v)
-{
-    p.programs.setValue (program, channel, index, v);
-}
 } // namespace ProcessorTestSupport
