@@ -1,10 +1,74 @@
 #include "PatchValueCodec.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace PatchValueCodec
 {
+namespace
+{
+bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+} // namespace
+
+double readNumber (const juce::String& text)
+{
+    const auto* p = text.toRawUTF8();
+    const auto* end = p + text.getNumBytesAsUTF8();
+
+    while (p < end && isSpace (*p))
+        ++p;
+
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+
+    if (p < end && (*p == '+' || *p == '-'))
+        return 0.0; // a second sign: no number
+
+    double value = 0.0;
+    const auto result = std::from_chars (p, end, value, std::chars_format::general);
+
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        // Overflow or underflow: the exponent's sign tells which.
+        const juce::String token (p, (size_t) (result.ptr - p));
+        const auto exponent = token.indexOfAnyOf ("eE");
+        const bool tiny = exponent >= 0 && token[exponent + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    else if (result.ec != std::errc())
+    {
+        return 0.0;
+    }
+
+    return negative ? -value : value;
+}
+
+int readInteger (const juce::String& text)
+{
+    const auto* p = text.toRawUTF8();
+
+    while (isSpace (*p))
+        ++p;
+
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+
+    long long value = 0;
+    constexpr long long limit = (long long) std::numeric_limits<int>::max() + 1;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min (limit, value * 10 + (*p - '0'));
+
+    if (negative)
+        return (int) -value;
+
+    return (int) std::min (value, (long long) std::numeric_limits<int>::max());
+}
+
 juce::String formatFiveDecimals (float v)
 {
     if (! std::isfinite (v))
@@ -47,7 +111,7 @@ std::optional<float> decodeWith (const ParameterMirror& mirror, const juce::Stri
     if (mirror.isBoolean())
         return text.trim() == "true" ? 1.0f : 0.0f;
 
-    const auto x = text.getFloatValue();
+    const auto x = (float) readNumber (text);
 
     if (! std::isfinite (x) || mirror.maxValue <= 0)
         return std::nullopt;

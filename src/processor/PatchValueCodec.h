@@ -8,6 +8,15 @@
     back; the mirror's maxValue and isInteger choose the kind. */
 namespace PatchValueCodec
 {
+/** The text's leading decimal number (after white space; an optional sign, digits, a fraction, an
+    exponent, or "nan"/"inf"), 0 when there is none; too large an exponent gives an infinity, too
+    small a zero. The framework's own reader overflows on long exponents. */
+double readNumber (const juce::String& text);
+
+/** The text's leading decimal integer (after white space, with an optional sign), 0 when there is
+    none; values beyond the int range saturate. */
+int readInteger (const juce::String& text);
+
 /** v in fixed point with exactly five decimals, halves rounded away from zero on every platform
     (0.015625 gives "0.01563"). A non-finite value gives "0.00000". */
 juce::String formatFiveDecimals (float v);

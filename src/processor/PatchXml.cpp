@@ -226,7 +226,7 @@ int TonvaleLowgrinderAudioProcessor::loadPresetWhileLoading (const juce::XmlElem
         refreshModelIfPrepared();
     }
 
-    const auto version = properties.getAttributeValue (2).getDoubleValue();
+    const auto version = PatchValueCodec::readNumber (properties.getAttributeValue (2));
     return version > 1.0 ? PatchResult::newerPresetApplied : PatchResult::presetApplied;
 }
 
@@ -240,14 +240,14 @@ int TonvaleLowgrinderAudioProcessor::loadWholeStateWhileLoading (const juce::Xml
         if (! hasTag (*properties, propertiesTag))
             continue;
 
-        const auto activePreset = properties->getAttributeValue (3).getIntValue();
+        const auto activePreset = PatchValueCodec::readInteger (properties->getAttributeValue (3));
         const auto presets = elementChildren (*properties);
 
         // Programs and channels are taken by position; anything beyond the table is ignored.
         for (int program = 0; program < juce::jmin (presets.size(), numPrograms); ++program)
         {
             const auto* preset = presets.getUnchecked (program);
-            const auto storedChannel = preset->getAttributeValue (1).getIntValue();
+            const auto storedChannel = PatchValueCodec::readInteger (preset->getAttributeValue (1));
             programs.setActiveChannel (program, storedChannel);
 
             const auto channels = elementChildren (*preset);
@@ -274,7 +274,7 @@ int TonvaleLowgrinderAudioProcessor::loadWholeStateWhileLoading (const juce::Xml
     if (const auto* scale = root.getChildByAttribute (SharedConstants::id, SharedConstants::SCALE))
     {
         // A non-finite scale keeps the old one; the editor limits a finite one to its sizes.
-        const auto newScale = (float) scale->getDoubleAttribute (SharedConstants::value, 0.0);
+        const auto newScale = (float) PatchValueCodec::readNumber (scale->getStringAttribute (SharedConstants::value));
 
         if (std::isfinite (newScale))
             uiScale.store (newScale, std::memory_order_relaxed);
@@ -304,7 +304,7 @@ void TonvaleLowgrinderAudioProcessor::loadCurrentProgramWhileLoading (const juce
         if (! hasTag (*properties, propertiesTag))
             continue;
 
-        programs.setActiveChannel (current, properties->getAttributeValue (3).getIntValue());
+        programs.setActiveChannel (current, PatchValueCodec::readInteger (properties->getAttributeValue (3)));
         const auto channels = elementChildren (*properties);
 
         for (int channel = 0; channel < juce::jmin (channels.size(), ProgramTable::numChannels); ++channel)

@@ -58,6 +58,9 @@ void checkInvariants (TonvaleLowgrinderAudioProcessor& processor)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
@@ -82,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     processor->loadPresetData (data, size);
     checkInvariants (*processor);
+
+    if (! PatchXmlGuard::isAcceptable (reinterpret_cast<const char*> (data), size))
+        return 0; // refused everywhere: nothing was applied
 
     const auto xml = PatchXmlGuard::parseText (data, size);
     juce::ignoreUnused (processor->isPresetModified (xml.get()));

@@ -163,6 +163,30 @@ TEST (PatchXml, ValueTextsOfEachKind)
     EXPECT_EQ (PatchValueCodec::encode (integer, (float) (3 / 3.000001)), "3");
 }
 
+TEST (PatchXml, NumbersAreReadWithoutOverflow)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    struct NumberCase { const char* text; double value; };
+    const NumberCase numbers[] = {
+        { "0.67200", 0.672 }, { "  0.5abc", 0.5 }, { "abc", 0.0 }, { "", 0.0 }, { "0x10", 0.0 }, { "1,5", 1.0 },
+        { "-3", -3.0 }, { "+2.5", 2.5 }, { ".25", 0.25 }, { "1e3", 1000.0 }, { "1.1", 1.1 }, { "--1", 0.0 },
+        { "1e400", inf }, { "-1e400", -inf }, { "1e4088888888880", inf }, { "1e-4088888888880", 0.0 },
+        { "inf", inf }, { "\t7e0x", 7.0 },
+    };
+    for (const auto& c : numbers)
+        EXPECT_EQ (PatchValueCodec::readNumber (c.text), c.value) << c.text;
+    EXPECT_TRUE (std::isnan (PatchValueCodec::readNumber ("nan")));
+
+    struct IntegerCase { const char* text; int value; };
+    const IntegerCase integers[] = {
+        { "1", 1 }, { " 12x", 12 }, { "-1", -1 }, { "+7", 7 }, { "", 0 }, { "x1", 0 }, { "2.5e-1", 2 },
+        { "1e400", 1 }, { "4294967297", std::numeric_limits<int>::max() },   // never wraps around to 1
+        { "-99999999999999999999", std::numeric_limits<int>::min() },
+    };
+    for (const auto& c : integers)
+        EXPECT_EQ (PatchValueCodec::readInteger (c.text), c.value) << c.text;
+}
+
 //==============================================================================
 // Round trips.
 
