@@ -3,6 +3,8 @@
 #include "PatchXmlGuard.h"
 #include "ScopedSuspend.h"
 
+#include <cmath>
+
 using namespace LowgrinderParameters;
 
 TonvaleLowgrinderAudioProcessor::TonvaleLowgrinderAudioProcessor()
