@@ -36,11 +36,12 @@ juce::Array<const juce::XmlElement*> elementChildren (const juce::XmlElement& pa
     return children;
 }
 
-juce::XmlElement* addRoot (juce::XmlElement& root)
+std::unique_ptr<juce::XmlElement> createRoot()
 {
-    root.setAttribute ("version", "1.0");
-    root.createNewChildElement ("DeviceName")->addTextElement (ProcessorConstants::deviceName);
-    return &root;
+    auto root = std::make_unique<juce::XmlElement> (rootTag);
+    root->setAttribute ("version", "1.0");
+    root->createNewChildElement ("DeviceName")->addTextElement (ProcessorConstants::deviceName);
+    return root;
 }
 
 std::unique_ptr<juce::XmlElement> createProperties()
@@ -60,8 +61,7 @@ std::unique_ptr<juce::XmlElement> TonvaleLowgrinderAudioProcessor::writePatchXml
 {
     const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
 
-    auto root = std::make_unique<juce::XmlElement> (rootTag);
-    addRoot (*root);
+    auto root = createRoot();
     auto properties = createProperties();
     const auto current = currentProgram.load (std::memory_order_relaxed);
 
@@ -109,8 +109,7 @@ std::unique_ptr<juce::XmlElement> TonvaleLowgrinderAudioProcessor::writeCurrentP
 {
     const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
 
-    auto root = std::make_unique<juce::XmlElement> (rootTag);
-    addRoot (*root);
+    auto root = createRoot();
     auto properties = createProperties();
     const auto current = currentProgram.load (std::memory_order_relaxed);
     properties->setAttribute ("activeChannel", programs.getActiveChannel (current));
