@@ -18,6 +18,15 @@ set(LOWGRINDER_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-v
 # The circuit's arithmetic order is part of its behaviour: no contraction into FMA, no fast-math.
 set(LOWGRINDER_DSP_FLAGS -ffp-contract=off -fno-fast-math)
 
+# A fuzzing build instruments everything for coverage and with address and undefined-behaviour
+# checks; the fuzz targets link libFuzzer's main themselves.
+if(LOWGRINDER_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "LOWGRINDER_FUZZ needs clang: configure with CC=clang CXX=clang++")
+    endif()
+    set(LOWGRINDER_SANITIZE "fuzzer-no-link,address,undefined")
+endif()
+
 # Optimisation for our targets: JUCE's recommended flags (-O3), or -O1 in a sanitizer build, where
 # -O3 makes the framework's large translation units slow to compile for little gain.
 add_library(lowgrinder_config_flags INTERFACE)

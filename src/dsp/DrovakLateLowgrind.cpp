@@ -365,6 +365,8 @@ void DrovakLateLowgrind::initialise()
         transitionState.store (on ? Active : Bypassed, std::memory_order_release);
         restartPending = false;
     }
+
+    initialiseCount.fetch_add (1, std::memory_order_relaxed);
 }
 
 void DrovakLateLowgrind::timerCallback()

@@ -144,6 +144,8 @@ public:
     bool isSettled() const noexcept { return settled.load (std::memory_order_acquire); }
     bool hasProcessingStarted() const noexcept { return processingStarted.load (std::memory_order_relaxed); }
     int getBufferCapacity() const noexcept { return bufferCapacity; }
+    /** How many times the model was (re)initialised: each full push ends with one. */
+    int getInitialiseCount() const noexcept { return initialiseCount.load (std::memory_order_relaxed); }
     const float* getDiodeTable() const noexcept { return diodeTable.get(); }
     const DrovakLateAllStages& getCircuit() const noexcept { return circuit; }
     const SmoothVolumeFx& getInputVolume() const noexcept { return inputVolume; }
@@ -214,6 +216,7 @@ private:
     /** Held by the audio thread for a whole block, and by restart, settle and the lifecycle calls.
         The audio thread only ever tries it. */
     juce::SpinLock circuitGuard;
+    std::atomic<int> initialiseCount { 0 };
 
     /** Requests raised by applyParameter for the transition machine. */
     std::atomic<bool> bypassChangeRequested { false };

@@ -1,18 +1,45 @@
 #include "PluginProcessor.h"
 
-namespace
-{
-constexpr int numPrograms = 12;
-}
+#include "PatchXmlGuard.h"
+#include "ScopedSuspend.h"
+
+#include <cmath>
+
+using namespace LowgrinderParameters;
 
 TonvaleLowgrinderAudioProcessor::TonvaleLowgrinderAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    for (int index = 0; index < numParameters; ++index)
+    {
+        auto parameter = createParameter (definitions[(size_t) index]);
+        auto* raw = parameter.get();
+        addParameter (parameter.release());
+        parameterObjects[(size_t) index] = raw;
+        parameterMirrors.add (new ParameterMirror (ParameterMirror::fromParameter (index, *raw)));
+        raw->addListener (this);
+    }
+
+    onBypass = dynamic_cast<juce::AudioParameterBool*> (parameterObjects[onBypassIndex]);
+    inputVol = dynamic_cast<juce::AudioParameterFloat*> (parameterObjects[inputVolIndex]);
+    gain = dynamic_cast<juce::AudioParameterFloat*> (parameterObjects[gainIndex]);
+    low = dynamic_cast<juce::AudioParameterFloat*> (parameterObjects[lowIndex]);
+    high = dynamic_cast<juce::AudioParameterFloat*> (parameterObjects[highIndex]);
+    presence = dynamic_cast<juce::AudioParameterFloat*> (parameterObjects[presenceIndex]);
+    level = dynamic_cast<juce::AudioParameterFloat*> (parameterObjects[levelIndex]);
+    dryWet = dynamic_cast<juce::AudioParameterFloat*> (parameterObjects[dryWetIndex]);
+    oversampling = dynamic_cast<juce::AudioParameterChoice*> (parameterObjects[oversamplingIndex]);
+
+    initialisePrograms();
 }
 
-TonvaleLowgrinderAudioProcessor::~TonvaleLowgrinderAudioProcessor() = default;
+TonvaleLowgrinderAudioProcessor::~TonvaleLowgrinderAudioProcessor()
+{
+    for (auto* parameter : parameterObjects)
+        parameter->removeListener (this);
+}
 
 const juce::String TonvaleLowgrinderAudioProcessor::getName() const
 {
@@ -83,36 +110,6 @@ juce::AudioProcessorEditor* TonvaleLowgrinderAudioProcessor::createEditor()
 
 bool TonvaleLowgrinderAudioProcessor::hasEditor() const { return true; }
 
-int TonvaleLowgrinderAudioProcessor::getNumPrograms() { return numPrograms; }
-
-int TonvaleLowgrinderAudioProcessor::getCurrentProgram()
-{
-    return currentProgram.load (std::memory_order_relaxed);
-}
-
-void TonvaleLowgrinderAudioProcessor::setCurrentProgram (int index)
-{
-    if (index >= 0 && index < numPrograms)
-        currentProgram.store (index, std::memory_order_relaxed);
-}
-
-const juce::String TonvaleLowgrinderAudioProcessor::getProgramName (int)
-{
-    return {};
-}
-
-void TonvaleLowgrinderAudioProcessor::changeProgramName (int, const juce::String&)
-{
-}
-
-void TonvaleLowgrinderAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void TonvaleLowgrinderAudioProcessor::setStateInformation (const void*, int)
-{
-}
-
 bool TonvaleLowgrinderAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
@@ -123,23 +120,232 @@ bool TonvaleLowgrinderAudioProcessor::isBusesLayoutSupported (const BusesLayout&
     return layouts.getMainInputChannelSet() == output;
 }
 
-void TonvaleLowgrinderAudioProcessor::parameterValueChanged (int, float)
+//==============================================================================
+// The road of a parameter change.
+
+void TonvaleLowgrinderAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
+    if (parameterIndex < 0 || parameterIndex >= parameterMirrors.size())
+        return;
+
+    handleParameterChange (parameterIndex, newValue);
+    modifiedCheckPending.store (true, std::memory_order_relaxed);
 }
 
 void TonvaleLowgrinderAudioProcessor::parameterGestureChanged (int, bool)
 {
 }
 
+void TonvaleLowgrinderAudioProcessor::handleParameterChange (int index, float value)
+{
+    if (index < 0 || index >= parameterMirrors.size())
+        return;
+
+    const auto program = currentProgram.load (std::memory_order_relaxed);
+
+    // A non-finite value from a host never reaches the table or the model: the parameter goes back
+    // to the value it had (without notifying anyone again).
+    if (! std::isfinite (value))
+    {
+        parameterObjects[(size_t) index]->setValue (programs.getActiveValue (program, index));
+        return;
+    }
+
+    value = index == onBypassIndex ? snapSwitch (value) : juce::jlimit (0.0f, 1.0f, value);
+
+    programs.setActiveValue (program, index, value);
+    controlsRefreshPending.store (true, std::memory_order_relaxed);
+
+    drive.setParameter (index, getModelValue (index));
+    applyModelParameter (index);
+}
+
+float TonvaleLowgrinderAudioProcessor::getModelValue (int index) const
+{
+    const auto value = parameterObjects[(size_t) index]->getValue();
+
+    if (! std::isfinite (value))
+        return getProgramValue (index);
+
+    return index == onBypassIndex ? snapSwitch (value) : value;
+}
+
 void TonvaleLowgrinderAudioProcessor::pushAllParametersToModel()
 {
     drive.reset();
 
-    for (int index = 0; index < drive.getNumParameters(); ++index)
-        drive.setParameter (index, drive.getParameter (index));
+    for (int index = 0; index < numParameters; ++index)
+        drive.setParameter (index, getModelValue (index));
 
     drive.initialise();
     modelCommitted.store (true, std::memory_order_release);
+}
+
+void TonvaleLowgrinderAudioProcessor::applyModelParameter (int index)
+{
+    if (modelCommitted.load (std::memory_order_acquire) && index >= 0 && index < numParameters)
+        drive.applyParameter (index);
+}
+
+juce::RangedAudioParameter* TonvaleLowgrinderAudioProcessor::getParameterByIndex (int index) const
+{
+    return index >= 0 && index < numParameters ? parameterObjects[(size_t) index] : nullptr;
+}
+
+juce::String TonvaleLowgrinderAudioProcessor::getParameterMirrorName (int index) const
+{
+    if (auto* mirror = parameterMirrors[index])
+        return mirror->name;
+
+    return {};
+}
+
+float TonvaleLowgrinderAudioProcessor::getInitialNormalisedValue (int index) const
+{
+    if (auto* mirror = parameterMirrors[index])
+        return mirror->getInitialNormalisedValue();
+
+    return 0.0f;
+}
+
+//==============================================================================
+// Programs.
+
+void TonvaleLowgrinderAudioProcessor::initialisePrograms()
+{
+    currentProgram.store (0, std::memory_order_relaxed);
+
+    for (int program = 0; program < numPrograms; ++program)
+    {
+        programs.setActiveChannel (program, 0);
+
+        for (int channel = 0; channel < ProgramTable::numChannels; ++channel)
+        {
+            programs.setPresetPath (program, channel, ProcessorConstants::defaultPresetPath);
+
+            for (int index = 0; index < numParameters; ++index)
+            {
+                const auto value = getInitialNormalisedValue (index);
+                programs.setValue (program, channel, index, value);
+                parameterObjects[(size_t) index]->setValue (value);
+            }
+        }
+    }
+}
+
+int TonvaleLowgrinderAudioProcessor::getNumPrograms() { return numPrograms; }
+
+int TonvaleLowgrinderAudioProcessor::getCurrentProgram()
+{
+    return currentProgram.load (std::memory_order_relaxed);
+}
+
+void TonvaleLowgrinderAudioProcessor::setCurrentProgram (int index)
+{
+    if (! ProgramTable::isValidProgram (index))
+        return;
+
+    const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
+    setCurrentProgramWhileLoading (index);
+}
+
+void TonvaleLowgrinderAudioProcessor::setCurrentProgramWhileLoading (int index)
+{
+    currentProgram.store (index, std::memory_order_relaxed);
+    loadActiveChannelIntoParameters();
+
+    controlsRefreshPending.store (true, std::memory_order_relaxed);
+    presetDisplayRefreshPending.store (true, std::memory_order_relaxed);
+    modifiedCheckPending.store (true, std::memory_order_relaxed);
+}
+
+void TonvaleLowgrinderAudioProcessor::loadActiveChannelIntoParameters()
+{
+    const ScopedSuspend suspend (*this);
+    modelCommitted.store (false, std::memory_order_release);
+
+    for (int index = 0; index < numParameters; ++index)
+        setParameterNotifyingHost (index, getProgramValue (index));
+
+    refreshModelIfPrepared();
+}
+
+const juce::String TonvaleLowgrinderAudioProcessor::getProgramName (int index)
+{
+    return programs.getProgramName (index);
+}
+
+void TonvaleLowgrinderAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+float TonvaleLowgrinderAudioProcessor::getProgramValue (int index) const
+{
+    return programs.getActiveValue (currentProgram.load (std::memory_order_relaxed), index);
+}
+
+void TonvaleLowgrinderAudioProcessor::setParameterNotifyingHost (int index, float value)
+{
+    if (auto* parameter = getParameterByIndex (index))
+        parameter->setValueNotifyingHost (value);
+}
+
+void TonvaleLowgrinderAudioProcessor::refreshModelIfPrepared()
+{
+    if (prepared.load (std::memory_order_acquire))
+        pushAllParametersToModel();
+}
+
+void TonvaleLowgrinderAudioProcessor::setActiveChannel (int channel)
+{
+    if (! ProgramTable::isValidChannel (channel))
+        return;
+
+    {
+        const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
+        programs.setActiveChannel (currentProgram.load (std::memory_order_relaxed), channel);
+        loadActiveChannelIntoParameters();
+    }
+
+    controlsRefreshPending.store (true, std::memory_order_relaxed);
+    modifiedCheckPending.store (true, std::memory_order_relaxed);
+}
+
+void TonvaleLowgrinderAudioProcessor::copyChannel (int fromChannel, int toChannel)
+{
+    const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
+    programs.copyChannel (currentProgram.load (std::memory_order_relaxed), fromChannel, toChannel);
+}
+
+//==============================================================================
+// State calls.
+
+void TonvaleLowgrinderAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    copyXmlToBinary (*writePatchXml (false), destData);
+}
+
+void TonvaleLowgrinderAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
+{
+    copyXmlToBinary (*writeCurrentProgramXml(), destData);
+}
+
+void TonvaleLowgrinderAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = PatchXmlGuard::parseStateBlock (data, sizeInBytes);
+    const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
+    lastState = std::move (xml);
+
+    if (lastState != nullptr)
+        loadPatchXml (lastState.get(), false);
+}
+
+void TonvaleLowgrinderAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = PatchXmlGuard::parseStateBlock (data, sizeInBytes);
+    const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
+    lastState = std::move (xml);
+    loadCurrentProgramXml (lastState.get());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Parameters.h"
 #include "DrovakLateLowgrind.h"
+#include "ProgramTable.h"
 #include "SharedConstants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 /** Constants that the processor and the editor read. */
 namespace ProcessorConstants
@@ -15,16 +19,45 @@ inline const juce::String presetExtension { "zorta" };
 inline const juce::String productPageLink { "https://morvex.example/products/tonvale-lowgrinder" };
 /** Reverse-domain identity of the plug-in, also stored in every patch. */
 inline const juce::String productIdentifier { LOWGRINDER_PRODUCT_ID };
+inline const juce::String deviceName { "Tonvale Lowgrinder" };
+inline const juce::String deviceVersion { "1.0.0" };
+inline const juce::String presetVersion { "1.0" };
+/** The preset path every program starts from, inside the product's preset folder. */
+inline const juce::String defaultPresetPath { "Fat and Bright.zorta" };
 } // namespace ProcessorConstants
 
 /** The circuit model that the processor runs. */
 using LowgrinderModel = DrovakLateLowgrind;
 
-/** The plug-in instance: buses, block processing and the host's queries. */
+/** Result codes of loadPatchXml. */
+namespace PatchResult
+{
+/** No element, a foreign root, or (preset form) no "Properties" element: nothing applied. */
+constexpr int nothingApplied = 0;
+/** Preset form: values applied. */
+constexpr int presetApplied = 1;
+/** Preset form: made for another product; nothing applied. */
+constexpr int otherProduct = 2;
+/** Preset form: values applied from a preset made by a newer version. */
+constexpr int newerPresetApplied = 4;
+/** Whole-state form: applied. */
+constexpr int stateApplied = 5;
+} // namespace PatchResult
+
+/** The plug-in instance: the nine parameters, the program table with its A/B channels, the patch
+    state, the circuit model and the host's queries.
+
+    Threads. The audio thread runs processBlock and, under some hosts, parameter changes; it never
+    blocks. Program table values, active channels, the current program and every flag are atomics.
+    Whole-program loads (program change, preset load, A/B switch, state and current-program restore)
+    are serialised with one lock that the audio thread never takes, and exclude block processing
+    through suspendProcessing. Preset paths are guarded by a lock that only non-audio threads take. */
 class TonvaleLowgrinderAudioProcessor : public juce::AudioProcessor,
                                         public juce::AudioProcessorParameter::Listener
 {
 public:
+    static constexpr int numPrograms = ProgramTable::numPrograms;
+
     TonvaleLowgrinderAudioProcessor();
     ~TonvaleLowgrinderAudioProcessor() override;
 
@@ -44,26 +77,122 @@ public:
 
     int getNumPrograms() override;
     int getCurrentProgram() override;
+    /** Selects a program (0..11) and loads its active channel into the parameters and the model;
+        other indices change nothing. */
     void setCurrentProgram (int index) override;
+    /** The file name, without extension, of the program's active preset path; empty outside 0..11. */
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
-    /** Resets the model, passes it every parameter value and initialises it. */
+    //==============================================================================
+    // Parameters and the road of a change.
+
+    /** Stores a change in the active channel of the current program, raises the controls refresh
+        and hands the value to the model, which applies it at once while it is committed. */
+    void handleParameterChange (int index, float value);
+
+    /** Resets the model, passes it all nine values, initialises it and marks it committed. */
     void pushAllParametersToModel();
 
+    /** The parameter of an index (nullptr outside 0..8). */
+    juce::RangedAudioParameter* getParameterByIndex (int index) const;
+
+    const juce::OwnedArray<ParameterMirror>& getParameterMirrors() const noexcept { return parameterMirrors; }
+    /** The name of mirror index; empty outside 0..8. */
+    juce::String getParameterMirrorName (int index) const;
+    /** The initial normalised value of mirror index; 0 outside 0..8. */
+    float getInitialNormalisedValue (int index) const;
+
+    //==============================================================================
+    // Program table.
+
+    /** Fills the table with the defaults and selects program 0 (no notification, no model call). */
+    void initialisePrograms();
+
+    /** The value of parameter index in the active channel of the current program; 0 outside 0..8. */
+    float getProgramValue (int index) const;
+    /** setValueNotifyingHost on parameter index; other indices do nothing. */
+    void setParameterNotifyingHost (int index, float value);
+    /** pushAllParametersToModel when prepared. */
+    void refreshModelIfPrepared();
+    /** Makes the model apply one parameter while it is committed. */
+    void applyModelParameter (int index);
+
+    /** The A/B page switch: makes channel (0 or 1) of the current program live and loads it into the
+        parameters and the model as one whole-program load, then raises the controls refresh and the
+        modified check. Other channel numbers change nothing. */
+    void setActiveChannel (int channel);
+    /** The A/B copy: writes one channel's nine values of the current program into its other channel;
+        nothing else changes. */
+    void copyChannel (int fromChannel, int toChannel);
+
+    //==============================================================================
+    // Patch XML.
+
+    /** The whole state (false) or a preset (true). */
+    std::unique_ptr<juce::XmlElement> writePatchXml (bool presetForm) const;
+    /** Both channels of the current program. */
+    std::unique_ptr<juce::XmlElement> writeCurrentProgramXml() const;
+    /** Appends one "Value" per parameter, in index order, for one channel of one program. */
+    void writeChannelValues (juce::XmlElement& parent, int program, int channel) const;
+    void writeValueElement (juce::XmlElement& parent, int program, int channel, int index, int maxValue, bool isInteger) const;
+
+    /** Applies a whole state (false) or a preset (true); returns a PatchResult code. */
+    int loadPatchXml (const juce::XmlElement* xml, bool presetForm);
+    /** Applies both channels of the current program; false for a missing element or a foreign root. */
+    bool loadCurrentProgramXml (const juce::XmlElement* xml);
+    /** Whether a preset differs from the current program's active channel. */
+    bool isPresetModified (const juce::XmlElement* xml) const;
+
+    /** Decodes a chain of sibling "Value" elements into the parameters (each through the road). */
+    void applyPatchValues (const juce::XmlElement* first);
+    /** Decodes a chain of sibling "Value" elements into one channel of the table. */
+    void readPatchValues (const juce::XmlElement* first, int program, int channel);
+    /** For the first mirror named by the element's first attribute: its maxValue and the current
+        program's active-channel value; both untouched when no mirror matches. */
+    void findProgramValueByName (const juce::XmlElement* valueElement, int& maxValue, float& value) const;
+
+    /** Reads a preset file through the size and depth checks and applies it; PatchResult::nothingApplied
+        when the file is missing, unreadable or refused. */
+    int loadPresetFile (const juce::File& file);
+    /** Applies preset text (the bytes of a preset file) through the size and depth checks. */
+    int loadPresetData (const void* data, size_t size);
+    /** Writes the current program's active channel as a preset file in the framework's default
+        XML text format. */
+    bool savePresetFile (const juce::File& file) const;
+
+    //==============================================================================
     int getBlockSize() const { return blockSize.load (std::memory_order_relaxed); }
     int getMaxBlockSize() const { return maxBlockSize.load (std::memory_order_relaxed); }
     bool isPrepared() const { return prepared.load (std::memory_order_acquire); }
+    bool isModelCommitted() const { return modelCommitted.load (std::memory_order_acquire); }
 
     LowgrinderModel drive;
+
+    /** The nine parameters, owned by the framework base (presence is declared before high, but its
+        index, 5, follows high's, 4). */
+    juce::AudioParameterBool* onBypass = nullptr;
+    juce::AudioParameterFloat* inputVol = nullptr;
+    juce::AudioParameterFloat* gain = nullptr;
+    juce::AudioParameterFloat* low = nullptr;
+    juce::AudioParameterFloat* presence = nullptr;
+    juce::AudioParameterFloat* high = nullptr;
+    juce::AudioParameterFloat* level = nullptr;
+    juce::AudioParameterFloat* dryWet = nullptr;
+    juce::AudioParameterChoice* oversampling = nullptr;
+
+    /** The program table; the editor reads and writes its current program's channels. */
+    ProgramTable programs;
 
     std::atomic<float> uiScale { 1.0f };
     std::atomic<bool> settingsPanelVisible { false };
@@ -73,11 +202,26 @@ public:
     const juce::String presetFileExtension { ProcessorConstants::presetExtension };
 
 private:
+    void setCurrentProgramWhileLoading (int index);
+    void loadActiveChannelIntoParameters();
+    int loadPresetWhileLoading (const juce::XmlElement& properties);
+    int loadWholeStateWhileLoading (const juce::XmlElement& root);
+    void loadCurrentProgramWhileLoading (const juce::XmlElement& root);
+    /** The value handed to the model for parameter index: its normalised value, the switch snapped. */
+    float getModelValue (int index) const;
+
+    std::unique_ptr<juce::XmlElement> lastState;
     std::atomic<int> blockSize { 512 };
     std::atomic<int> maxBlockSize { 0 };
     std::atomic<int> currentProgram { 0 };
+    juce::OwnedArray<ParameterMirror> parameterMirrors;
+    std::array<juce::RangedAudioParameter*, LowgrinderParameters::numParameters> parameterObjects {};
+
     std::atomic<bool> prepared { false };
     std::atomic<bool> modelCommitted { false };
+
+    /** Serialises whole-program loads and state snapshots; never taken on the audio thread. */
+    mutable std::recursive_mutex programLoadMutex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvaleLowgrinderAudioProcessor)
 };
