@@ -746,6 +746,22 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
     }
 }
 
+namespace
+{
+/** The filters' denormal guard rounds their sums to multiples of about 1.5e-36, and a recursive
+    filter can keep circulating a residue of a few such steps for ever; the circuit's gain lifts it
+    to about 1e-29 at the output. Anything below this floor (-400 dBFS) is such a residue and
+    becomes an exact zero, so silence in gives silence out. */
+constexpr float residueFloor = 1.0e-20f;
+
+void flushResidues (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (std::abs (samples[i]) < residueFloor)
+            samples[i] = 0.0f;
+}
+} // namespace
+
 void DrovakLateLowgrind::processWetMono (float* samples, int numSamples)
 {
     if (! diodeTablePresent)
@@ -754,6 +770,8 @@ void DrovakLateLowgrind::processWetMono (float* samples, int numSamples)
     float* const dry = mixDryLeft.get();
     std::copy (samples, samples + numSamples, dry);
     dryAligner.processMono (dry, numSamples);
+    if (dryAligner.getAppliedIndex() > 0)
+        flushResidues (dry, numSamples);
 
     inputVolume.processMono (samples, numSamples);
 
@@ -766,6 +784,7 @@ void DrovakLateLowgrind::processWetMono (float* samples, int numSamples)
     inputPeakLevel.store (level, std::memory_order_relaxed);
 
     circuit.processMono (samples, numSamples);
+    flushResidues (samples, numSamples);
 
     const float mix = dryWetMix.load (std::memory_order_relaxed);
 
@@ -783,6 +802,11 @@ void DrovakLateLowgrind::processWetStereo (float* left, float* right, int numSam
     std::copy (left, left + numSamples, dryLeft);
     std::copy (right, right + numSamples, dryRight);
     dryAligner.processStereo (dryLeft, dryRight, numSamples);
+    if (dryAligner.getAppliedIndex() > 0)
+    {
+        flushResidues (dryLeft, numSamples);
+        flushResidues (dryRight, numSamples);
+    }
 
     inputVolume.processStereo (left, right, numSamples);
 
@@ -795,6 +819,8 @@ void DrovakLateLowgrind::processWetStereo (float* left, float* right, int numSam
     inputPeakLevel.store (level, std::memory_order_relaxed);
 
     circuit.processStereo (left, right, numSamples);
+    flushResidues (left, numSamples);
+    flushResidues (right, numSamples);
 
     const float mix = dryWetMix.load (std::memory_order_relaxed);
 
