@@ -114,15 +114,16 @@ private:
     void processStereoAtFactor (float* left, float* right, int numSamples) noexcept;
 
     void processSubSampleMono (double* x) noexcept;
-    void processSubSampleStereo (double* left, double* right) noexcept;
+    __m128d processSubSampleStereo (__m128d x) noexcept;
 
     // The sub-sample path in three consecutive parts (see processMonoAtFactor).
     void segment0Mono (double* x) noexcept;
     void segment1Mono (double* x) noexcept;
     void segment2Mono (double* x) noexcept;
-    void segment0Stereo (double* left, double* right) noexcept;
-    void segment1Stereo (double* left, double* right) noexcept;
-    void segment2Stereo (double* left, double* right) noexcept;
+    // The stereo path carries both channels side by side (lane 0 left, lane 1 right).
+    __m128d segment0Stereo (__m128d x) noexcept;
+    __m128d segment1Stereo (__m128d x) noexcept;
+    __m128d segment2Stereo (__m128d x) noexcept;
 
     void setSampleRateOfMembers (float newRate);
     void clearMembers();

@@ -80,14 +80,48 @@ int OversamplingFilterTable::clampIndexForRate (int index, float fs)
     return index;
 }
 
+void OversamplingFilterBank::loadCoefficients (int index)
+{
+    OversamplingFilterTable::load (index, numerator, denominator);
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        numeratorLanes[k][0] = numeratorLanes[k][1] = numerator[k];
+        denominatorLanes[k][0] = denominatorLanes[k][1] = denominator[k];
+    }
+}
+
 void OversamplingFilterBank::clearCoefficients()
 {
-    std::fill (numerator, numerator + OversamplingFilterTable::numCoefficients, 0.0);
-    std::fill (denominator, denominator + OversamplingFilterTable::numCoefficients, 0.0);
+    std::fill (numerator, numerator + numTaps, 0.0);
+    std::fill (denominator, denominator + numTaps, 0.0);
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        numeratorLanes[k][0] = numeratorLanes[k][1] = 0.0;
+        denominatorLanes[k][0] = denominatorLanes[k][1] = 0.0;
+    }
 }
 
 void OversamplingFilterBank::clearMemories()
 {
-    for (auto& block : memory)
-        std::fill (block, block + OversamplingFilterTable::numCoefficients, 0.0);
+    for (auto& role : lanes)
+        for (auto& row : role)
+            row[0] = row[1] = 0.0;
+}
+
+OversamplingFilterBank::MemoryValues OversamplingFilterBank::getMemory (Memory which) const
+{
+    MemoryValues values {};
+
+    if (which < 0 || which >= numMemories)
+        return values;
+
+    const int lane = which / numRoles;
+    const int role = which % numRoles;
+
+    for (int k = 0; k < numTaps; ++k)
+        values[(size_t) k] = lanes[role][k][lane];
+
+    return values;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "StereoLanes.h"
+
+#include <array>
+
 /** The fixed 14th-order IIR low-pass that every oversampler of the library uses both as its
     interpolation (up-sampling) and its anti-alias (down-sampling) filter, one design per factor,
     and the rules all of them share: the factor of an index and its cap by host rate.
@@ -42,8 +46,9 @@ struct OversamplingFilterTable
 /** Coefficients and the eight filter memories of one up-/down-sampling pair (left up inputs, left
     up outputs, left down inputs, left down outputs, then the same for the right channel), with the
     per-sample filter step. Every oversampler of the library holds one. Each call filters one double
-    in place; the stereo calls filter the left value, then the right one. Not thread-safe: the owner
-    keeps the audio thread away while coefficients are loaded or memories cleared. */
+    in place; the stereo calls filter the left and the right value side by side in the two lanes of
+    an SSE2 register, with each lane's arithmetic exactly that of the mono call. Not thread-safe: the
+    owner keeps the audio thread away while coefficients are loaded or memories cleared. */
 class OversamplingFilterBank
 {
 public:
@@ -60,65 +65,97 @@ public:
         numMemories
     };
 
-    void loadCoefficients (int index) { OversamplingFilterTable::load (index, numerator, denominator); }
+    static constexpr int numTaps = OversamplingFilterTable::numCoefficients;
+
+    /** One memory: numTaps doubles, newest first. */
+    using MemoryValues = std::array<double, (size_t) numTaps>;
+
+    void loadCoefficients (int index);
     void clearCoefficients();
     void clearMemories();
 
-    void upsampleMono (double* x) { *x = step (memory[leftUpInputs], memory[leftUpOutputs], *x); }
-    void downsampleMono (double* x) { *x = step (memory[leftDownInputs], memory[leftDownOutputs], *x); }
+    void upsampleMono (double* x) { *x = step<LeftLaneOps> (lanes[upInputs], lanes[upOutputs], *x); }
+    void downsampleMono (double* x) { *x = step<LeftLaneOps> (lanes[downInputs], lanes[downOutputs], *x); }
 
     void upsampleStereo (double* left, double* right)
     {
-        *left = step (memory[leftUpInputs], memory[leftUpOutputs], *left);
-        *right = step (memory[rightUpInputs], memory[rightUpOutputs], *right);
+        const __m128d y = upsampleLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
     }
 
     void downsampleStereo (double* left, double* right)
     {
-        *left = step (memory[leftDownInputs], memory[leftDownOutputs], *left);
-        *right = step (memory[rightDownInputs], memory[rightDownOutputs], *right);
+        const __m128d y = downsampleLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
     }
+
+    /** The stereo steps on both channels at once: lane 0 left, lane 1 right. */
+    __m128d upsampleLanes (__m128d x) noexcept { return step<BothLanesOps> (lanes[upInputs], lanes[upOutputs], x); }
+    __m128d downsampleLanes (__m128d x) noexcept { return step<BothLanesOps> (lanes[downInputs], lanes[downOutputs], x); }
 
     const double* getNumerator() const { return numerator; }
     const double* getDenominator() const { return denominator; }
-    const double* getMemory (Memory which) const { return memory[which]; }
+
+    /** A copy of one memory (index 0 the newest entry). */
+    MemoryValues getMemory (Memory which) const;
 
 private:
+    // The memories by role; each row holds the left channel (lane 0) and the right one (lane 1).
+    enum Role
+    {
+        upInputs,
+        upOutputs,
+        downInputs,
+        downOutputs,
+        numRoles
+    };
+
+    using LanePairs = double[numTaps][2];
+
     /** One direct-form-I step. inputs[k] holds x[n-k]; outputs[k] holds y[n-k] for k >= 1
         (outputs[0] is scratch). The summation order is part of the sound at x8, where the poles
         crowd near z = 1 and round-off is amplified: keep it. */
-    double step (double* inputs, double* outputs, double x) const
+    template <class Ops>
+    typename Ops::Value step (LanePairs& inputs, LanePairs& outputs, typename Ops::Value x) const noexcept
     {
+        using V = typename Ops::Value;
+
         for (int k = OversamplingFilterTable::order; k > 0; --k)
-            inputs[k] = inputs[k - 1];
+            Ops::store (inputs[k], Ops::load (inputs[k - 1]));
 
-        inputs[0] = x;
+        Ops::store (inputs[0], x);
 
-        const double* b = numerator;
-        double acc = b[0] * (inputs[0] + inputs[14]);
-        acc += b[1] * (inputs[1] + inputs[13]);
-        acc += b[2] * (inputs[2] + inputs[12]);
-        acc += b[3] * (inputs[3] + inputs[11]);
-        acc += b[4] * (inputs[4] + inputs[10]);
-        acc += b[5] * (inputs[5] + inputs[9]);
-        acc += b[6] * (inputs[6] + inputs[8]);
-        acc += b[7] * inputs[7];
+        auto in = [&inputs] (int k) -> V { return Ops::load (inputs[k]); };
+        auto b = [this] (int k) -> V { return Ops::load (numeratorLanes[k]); };
+
+        V acc = Ops::mul (b (0), Ops::add (in (0), in (14)));
+        acc = Ops::add (acc, Ops::mul (b (1), Ops::add (in (1), in (13))));
+        acc = Ops::add (acc, Ops::mul (b (2), Ops::add (in (2), in (12))));
+        acc = Ops::add (acc, Ops::mul (b (3), Ops::add (in (3), in (11))));
+        acc = Ops::add (acc, Ops::mul (b (4), Ops::add (in (4), in (10))));
+        acc = Ops::add (acc, Ops::mul (b (5), Ops::add (in (5), in (9))));
+        acc = Ops::add (acc, Ops::mul (b (6), Ops::add (in (6), in (8))));
+        acc = Ops::add (acc, Ops::mul (b (7), in (7)));
 
         for (int k = 1; k <= OversamplingFilterTable::order; ++k)
-            acc -= denominator[k] * outputs[k];
+            acc = Ops::sub (acc, Ops::mul (Ops::load (denominatorLanes[k]), Ops::load (outputs[k])));
 
         // Sums too small to survive the addition become exact zeros.
-        const double y = (acc + 1e-20) - 1e-20;
+        const V y = Ops::sub (Ops::add (acc, Ops::splat (1e-20)), Ops::splat (1e-20));
 
         for (int k = OversamplingFilterTable::order; k > 1; --k)
-            outputs[k] = outputs[k - 1];
+            Ops::store (outputs[k], Ops::load (outputs[k - 1]));
 
-        outputs[1] = y;
-        outputs[0] = y;
+        Ops::store (outputs[1], y);
+        Ops::store (outputs[0], y);
         return y;
     }
 
-    double numerator[OversamplingFilterTable::numCoefficients] {};
-    double denominator[OversamplingFilterTable::numCoefficients] {};
-    double memory[numMemories][OversamplingFilterTable::numCoefficients] {};
+    double numerator[numTaps] {};
+    double denominator[numTaps] {};
+    alignas (16) double numeratorLanes[numTaps][2] {};   // the same values, once per lane
+    alignas (16) double denominatorLanes[numTaps][2] {};
+    alignas (16) LanePairs lanes[numRoles] {};
 };

@@ -23,11 +23,7 @@ public:
     }
 
     /** Zeroes both channels' histories; the coefficients stay. */
-    void clear() override
-    {
-        history[0] = {};
-        history[1] = {};
-    }
+    void clear() override { history = {}; }
 
     /** Installs the unit set: silent until the next setSCoefficients. */
     void resetCoefficients() override { coefficients = SZCoefficientSet<N>::unitSet(); }
@@ -42,24 +38,31 @@ public:
 
     void processMono (double* sample) override
     {
-        *sample = SZStep<N>::directFormI (coefficients.a.data() + 1, coefficients.b.data(), history[0], *sample);
+        const double* a = coefficients.a.data() + 1;
+        *sample = SZStep<N>::template directFormILanes<LeftLaneOps> (a, coefficients.b.data(), history, *sample);
     }
 
     void processStereo (double* left, double* right) override
     {
+        const __m128d y = processLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
+    }
+
+    /** Both channels at once: lane 0 left, lane 1 right. */
+    __m128d processLanes (__m128d x) noexcept
+    {
         const double* a = coefficients.a.data() + 1;
-        const double* b = coefficients.b.data();
-        *left = SZStep<N>::directFormI (a, b, history[0], *left);
-        *right = SZStep<N>::directFormI (a, b, history[1], *right);
+        return SZStep<N>::template directFormILanes<BothLanesOps> (a, coefficients.b.data(), history, x);
     }
 
     /** Read-only views for tests and diagnostics. */
     const SZCoefficientSet<N>& getCoefficients() const noexcept { return coefficients; }
-    const FilterHistory<N>& getHistory (int channel) const noexcept { return history[channel != 0 ? 1 : 0]; }
+    FilterHistory<N> getHistory (int channel) const noexcept { return history.channel (channel); }
 
 private:
     SZCoefficientSet<N> coefficients;
-    FilterHistory<N> history[2];
+    StereoFilterHistory<N> history;
 };
 
 extern template class StaticSZFilter<2>;
