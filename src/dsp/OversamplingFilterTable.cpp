@@ -105,9 +105,28 @@ void OversamplingFilterBank::clearCoefficients()
 
 void OversamplingFilterBank::clearMemories()
 {
-    for (auto& role : lanes)
-        for (auto& row : role)
-            row[0] = row[1] = 0.0;
+    for (auto& m : memories)
+        m = Memories {};
+}
+
+void OversamplingFilterBank::alignRightLane (Memories& m) noexcept
+{
+    double inputs[numTaps], outputs[numTaps];
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        inputs[k] = m.inputs[m.position[1] + k][1];
+        outputs[k] = m.outputs[m.position[1] + k][1];
+    }
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        const int row = (m.position[0] + k) % numTaps;
+        m.inputs[row][1] = m.inputs[row + numTaps][1] = inputs[k];
+        m.outputs[row][1] = m.outputs[row + numTaps][1] = outputs[k];
+    }
+
+    m.position[1] = m.position[0];
 }
 
 OversamplingFilterBank::MemoryValues OversamplingFilterBank::getMemory (Memory which) const
@@ -117,11 +136,14 @@ OversamplingFilterBank::MemoryValues OversamplingFilterBank::getMemory (Memory w
     if (which < 0 || which >= numMemories)
         return values;
 
-    const int lane = which / numRoles;
-    const int role = which % numRoles;
+    const int lane = which / 4;
+    const int role = which % 4;
+    const auto& m = memories[role < 2 ? up : down];
+    const int p = m.position[lane];
 
+    // inputs newest first; outputs as the step leaves them: [0] and [1] the newest output, then older
     for (int k = 0; k < numTaps; ++k)
-        values[(size_t) k] = lanes[role][k][lane];
+        values[(size_t) k] = (role % 2 == 0) ? m.inputs[p + k][lane] : m.outputs[p + (k == 0 ? 0 : k - 1)][lane];
 
     return values;
 }

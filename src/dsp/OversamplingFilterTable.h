@@ -74,8 +74,8 @@ public:
     void clearCoefficients();
     void clearMemories();
 
-    void upsampleMono (double* x) { *x = step<LeftLaneOps> (lanes[upInputs], lanes[upOutputs], *x); }
-    void downsampleMono (double* x) { *x = step<LeftLaneOps> (lanes[downInputs], lanes[downOutputs], *x); }
+    void upsampleMono (double* x) { *x = step<LeftLaneOps> (up, 0, *x); }
+    void downsampleMono (double* x) { *x = step<LeftLaneOps> (down, 0, *x); }
 
     void upsampleStereo (double* left, double* right)
     {
@@ -92,8 +92,8 @@ public:
     }
 
     /** The stereo steps on both channels at once: lane 0 left, lane 1 right. */
-    __m128d upsampleLanes (__m128d x) noexcept { return step<BothLanesOps> (lanes[upInputs], lanes[upOutputs], x); }
-    __m128d downsampleLanes (__m128d x) noexcept { return step<BothLanesOps> (lanes[downInputs], lanes[downOutputs], x); }
+    __m128d upsampleLanes (__m128d x) noexcept { return stereoStep (up, x); }
+    __m128d downsampleLanes (__m128d x) noexcept { return stereoStep (down, x); }
 
     const double* getNumerator() const { return numerator; }
     const double* getDenominator() const { return denominator; }
@@ -102,35 +102,74 @@ public:
     MemoryValues getMemory (Memory which) const;
 
 private:
-    // The memories by role; each row holds the left channel (lane 0) and the right one (lane 1).
-    enum Role
+    enum Filter
     {
-        upInputs,
-        upOutputs,
-        downInputs,
-        downOutputs,
-        numRoles
+        up,
+        down,
+        numFilters
     };
 
-    using LanePairs = double[numTaps][2];
+    /** A filter's memories: its inputs and outputs, newest first from a position that moves one row
+        down per step (wrapping), each row written twice (at r and r + numTaps) so that the numTaps
+        rows from the position on always read as one straight window. A row holds the left channel
+        (lane 0) and the right one (lane 1); each lane keeps its own position, so mono steps on the
+        left channel leave the right one exactly as it was. */
+    struct Memories
+    {
+        alignas (16) double inputs[2 * numTaps][2] {};
+        alignas (16) double outputs[2 * numTaps][2] {};
+        int position[2] {};
+    };
 
-    /** One direct-form-I step. inputs[k] holds x[n-k]; outputs[k] holds y[n-k] for k >= 1
-        (outputs[0] is scratch). The summation order is part of the sound at x8, where the poles
-        crowd near z = 1 and round-off is amplified: keep it. */
+    static void storeTwice (double (*rows)[2], int row, LeftLaneOps::Value v) noexcept
+    {
+        LeftLaneOps::store (rows[row], v);
+        LeftLaneOps::store (rows[row + numTaps], v);
+    }
+
+    static void storeTwice (double (*rows)[2], int row, BothLanesOps::Value v) noexcept
+    {
+        BothLanesOps::store (rows[row], v);
+        BothLanesOps::store (rows[row + numTaps], v);
+    }
+
+    __m128d stereoStep (Filter f, __m128d x) noexcept
+    {
+        if (memories[f].position[1] != memories[f].position[0])
+            alignRightLane (memories[f]);
+
+        const __m128d y = step<BothLanesOps> (f, 0, x);
+        memories[f].position[1] = memories[f].position[0];
+        return y;
+    }
+
+    /** Moves the right channel's memories to the left channel's position (after mono steps). */
+    static void alignRightLane (Memories& m) noexcept;
+
+    /** One direct-form-I step on the lanes of Ops, at the position of `lane`. With inputs[k] = x[n-k]
+        and outputs[k] = y[n-k]: y = b0 (x[n] + x[n-14]) + b1 (x[n-1] + x[n-13]) + .. + b7 x[n-7]
+        - a1 y[n-1] - .. - a14 y[n-14], accumulated in this order, then (y + 1e-20) - 1e-20. The
+        summation order is part of the sound at x8, where the poles crowd near z = 1 and round-off
+        is amplified: keep it. */
     template <class Ops>
-    typename Ops::Value step (LanePairs& inputs, LanePairs& outputs, typename Ops::Value x) const noexcept
+    typename Ops::Value step (Filter f, int lane, typename Ops::Value x) noexcept
     {
         using V = typename Ops::Value;
+        auto& m = memories[f];
+        int p = m.position[lane] - 1;
 
-        for (int k = OversamplingFilterTable::order; k > 0; --k)
-            Ops::store (inputs[k], Ops::load (inputs[k - 1]));
+        if (p < 0)
+            p = numTaps - 1;
 
-        Ops::store (inputs[0], x);
+        m.position[lane] = p;
+        storeTwice (m.inputs, p, x);
 
-        auto in = [&inputs] (int k) -> V { return Ops::load (inputs[k]); };
+        const double (*inputs)[2] = m.inputs + p;    // inputs[k]: x[n-k], k = 0 .. 14
+        const double (*outputs)[2] = m.outputs + p;  // outputs[k]: y[n-k], k = 1 .. 14
+        auto in = [inputs] (int k) -> V { return Ops::load (inputs[k]); };
         auto b = [this] (int k) -> V { return Ops::load (numeratorLanes[k]); };
 
-        V acc = Ops::mul (b (0), Ops::add (in (0), in (14)));
+        V acc = Ops::mul (b (0), Ops::add (x, in (14)));
         acc = Ops::add (acc, Ops::mul (b (1), Ops::add (in (1), in (13))));
         acc = Ops::add (acc, Ops::mul (b (2), Ops::add (in (2), in (12))));
         acc = Ops::add (acc, Ops::mul (b (3), Ops::add (in (3), in (11))));
@@ -144,12 +183,7 @@ private:
 
         // Sums too small to survive the addition become exact zeros.
         const V y = Ops::sub (Ops::add (acc, Ops::splat (1e-20)), Ops::splat (1e-20));
-
-        for (int k = OversamplingFilterTable::order; k > 1; --k)
-            Ops::store (outputs[k], Ops::load (outputs[k - 1]));
-
-        Ops::store (outputs[1], y);
-        Ops::store (outputs[0], y);
+        storeTwice (m.outputs, p, y);
         return y;
     }
 
@@ -157,5 +191,5 @@ private:
     double denominator[numTaps] {};
     alignas (16) double numeratorLanes[numTaps][2] {};   // the same values, once per lane
     alignas (16) double denominatorLanes[numTaps][2] {};
-    alignas (16) LanePairs lanes[numRoles] {};
+    Memories memories[numFilters];
 };

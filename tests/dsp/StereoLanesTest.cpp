@@ -244,5 +244,36 @@ TEST (StereoLanes, FiltersKeepEachChannelOnItsOwnMemory)
             EXPECT_EQ (stereo.getMemory (right), monoRight.getMemory (which)) << index;
             EXPECT_EQ (monoLeft.getMemory (right), OversamplingFilterBank::MemoryValues {}) << "mono touches only the left memories";
         }
+
+        // Mono steps between stereo runs move the left channel alone; the right one carries on
+        // from where the last stereo step left it.
+        OversamplingFilterBank mixed, left, right;
+
+        for (auto* bank : { &mixed, &left, &right })
+            bank->loadCoefficients (index);
+
+        for (size_t n = 0; n < 900; ++n)
+        {
+            double l = leftSignal[n], r = rightSignal[n], ml = leftSignal[n], mr = rightSignal[n];
+            const bool monoPhase = (n / 97) % 3 == 1;
+
+            if (monoPhase)
+            {
+                mixed.upsampleMono (&l);
+                mixed.downsampleMono (&l);
+            }
+            else
+            {
+                mixed.upsampleStereo (&l, &r);
+                mixed.downsampleStereo (&l, &r);
+                right.upsampleMono (&mr);
+                right.downsampleMono (&mr);
+                ASSERT_EQ (bitsOf (r), bitsOf (mr)) << "right after mono steps, at " << n;
+            }
+
+            left.upsampleMono (&ml);
+            left.downsampleMono (&ml);
+            ASSERT_EQ (bitsOf (l), bitsOf (ml)) << "left at " << n;
+        }
     }
 }
