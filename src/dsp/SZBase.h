@@ -210,15 +210,32 @@ struct SZStep
     static typename Ops::Value directFormILanes (const double* a, const double* b, StereoFilterHistory<N>& h,
                                                  typename Ops::Value x0) noexcept
     {
-        auto sum = Ops::mul (Ops::splat (b[N]), Ops::load (h.x[N - 1]));
+        return directFormIWith<Ops> ([a] (int k) { return Ops::splat (a[k]); },
+                                      [b] (int k) { return Ops::splat (b[k]); }, h, x0);
+    }
+
+    /** The same with coefficients already spread over both lanes: a[k - 1] and b[k] rows of two. */
+    template <class Ops>
+    static typename Ops::Value directFormILanes (const double (*a)[2], const double (*b)[2], StereoFilterHistory<N>& h,
+                                                 typename Ops::Value x0) noexcept
+    {
+        return directFormIWith<Ops> ([a] (int k) { return Ops::load (a[k]); },
+                                      [b] (int k) { return Ops::load (b[k]); }, h, x0);
+    }
+
+    /** directFormILanes with the coefficients read through aAt (k = 0 .. N-1 gives a_(k+1)) and bAt. */
+    template <class Ops, class A, class B>
+    static typename Ops::Value directFormIWith (A aAt, B bAt, StereoFilterHistory<N>& h, typename Ops::Value x0) noexcept
+    {
+        auto sum = Ops::mul (bAt (N), Ops::load (h.x[N - 1]));
 
         for (int k = N - 1; k >= 1; --k)
-            sum = Ops::add (sum, Ops::mul (Ops::splat (b[k]), Ops::load (h.x[k - 1])));
+            sum = Ops::add (sum, Ops::mul (bAt (k), Ops::load (h.x[k - 1])));
 
-        sum = Ops::add (sum, Ops::mul (Ops::splat (b[0]), x0));
+        sum = Ops::add (sum, Ops::mul (bAt (0), x0));
 
         for (int k = N - 1; k >= 0; --k)
-            sum = Ops::sub (sum, Ops::mul (Ops::splat (a[k]), Ops::load (h.y[k])));
+            sum = Ops::sub (sum, Ops::mul (aAt (k), Ops::load (h.y[k])));
 
         const auto y = Ops::add (Ops::sub (sum, Ops::splat (1.0e-20)), Ops::splat (1.0e-20));
 

@@ -26,7 +26,11 @@ public:
     void clear() override { history = {}; }
 
     /** Installs the unit set: silent until the next setSCoefficients. */
-    void resetCoefficients() override { coefficients = SZCoefficientSet<N>::unitSet(); }
+    void resetCoefficients() override
+    {
+        coefficients = SZCoefficientSet<N>::unitSet();
+        spreadOverLanes();
+    }
 
     void restartTransition() override {}
 
@@ -34,6 +38,7 @@ public:
     void setSCoefficients (const double* den, const double* num) override
     {
         transform<N> (den, num, coefficients);
+        spreadOverLanes();
     }
 
     void processMono (double* sample) override
@@ -52,8 +57,7 @@ public:
     /** Both channels at once: lane 0 left, lane 1 right. */
     __m128d processLanes (__m128d x) noexcept
     {
-        const double* a = coefficients.a.data() + 1;
-        return SZStep<N>::template directFormILanes<BothLanesOps> (a, coefficients.b.data(), history, x);
+        return SZStep<N>::template directFormILanes<BothLanesOps> (laneCoefficients.a + 1, laneCoefficients.b, history, x);
     }
 
     /** Read-only views for tests and diagnostics. */
@@ -61,7 +65,24 @@ public:
     FilterHistory<N> getHistory (int channel) const noexcept { return history.channel (channel); }
 
 private:
+    /** The coefficient set once per lane, for the stereo step. */
+    struct LaneCoefficients
+    {
+        alignas (16) double a[N + 1][2] {};
+        alignas (16) double b[N + 1][2] {};
+    };
+
+    void spreadOverLanes() noexcept
+    {
+        for (int k = 0; k <= N; ++k)
+        {
+            laneCoefficients.a[k][0] = laneCoefficients.a[k][1] = coefficients.a[(size_t) k];
+            laneCoefficients.b[k][0] = laneCoefficients.b[k][1] = coefficients.b[(size_t) k];
+        }
+    }
+
     SZCoefficientSet<N> coefficients;
+    LaneCoefficients laneCoefficients;
     StereoFilterHistory<N> history;
 };
 
