@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspBase.h"
+#include "StereoLanes.h"
 
 #include <cmath>
 
@@ -37,8 +38,28 @@ public:
 
     void processStereo (double* left, double* right) override
     {
-        *left = lookup (*left);
-        *right = lookup (*right);
+        const __m128d y = processLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
+    }
+
+    /** processStereo on both channels at once: lane 0 left, lane 1 right. */
+    __m128d processLanes (__m128d x) const noexcept
+    {
+        if (table != nullptr && count >= 4)
+        {
+            const __m128d pos = _mm_mul_pd (_mm_add_pd (_mm_set1_pd (static_cast<double> (offset)), x),
+                                            _mm_set1_pd (static_cast<double> (scale)));
+            const __m128d inside = _mm_and_pd (_mm_cmplt_pd (pos, _mm_set1_pd (static_cast<double> (lastIndex - 1))),
+                                               _mm_cmpge_pd (pos, _mm_set1_pd (1.0)));
+
+            if (_mm_movemask_pd (inside) == 3)
+                return interpolateLanes (pos);
+        }
+
+        const double left = lookup (_mm_cvtsd_f64 (x));
+        const double right = lookup (_mm_cvtsd_f64 (_mm_unpackhi_pd (x, x)));
+        return _mm_set_pd (right, left);
     }
 
     double lookup (double x) const noexcept
@@ -91,6 +112,33 @@ public:
     const float* getTable() const { return table; }
 
 private:
+    /** The cubic of lookup on both lanes, for 1 <= pos < lastIndex - 1 in each. */
+    __m128d interpolateLanes (__m128d pos) const noexcept
+    {
+        // pos >= 1: truncation is floor
+        const __m128i truncated = _mm_cvttpd_epi32 (pos);
+        const __m128d index = _mm_cvtepi32_pd (truncated);
+        const int i0 = _mm_cvtsi128_si32 (truncated);
+        const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (truncated, 1));
+        const __m128d one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0), three = _mm_set1_pd (3.0);
+        const __m128d sixth = _mm_set1_pd (0.1666666666666667), half = _mm_set1_pd (0.5);
+        const __m128d t = _mm_add_pd (_mm_sub_pd (pos, index), one);
+
+        const __m128d y0 = _mm_set_pd (table[i1 - 1], table[i0 - 1]);
+        const __m128d y1 = _mm_set_pd (table[i1], table[i0]);
+        const __m128d y2 = _mm_set_pd (table[i1 + 1], table[i0 + 1]);
+        const __m128d y3 = _mm_set_pd (table[i1 + 2], table[i0 + 2]);
+
+        const __m128d tm1 = _mm_sub_pd (t, one), tm2 = _mm_sub_pd (t, two), tm3 = _mm_sub_pd (t, three);
+        const __m128d negTm1 = _mm_xor_pd (tm1, _mm_set1_pd (-0.0));
+        const __m128d term0 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (negTm1, tm2), tm3), sixth), y0);
+        const __m128d term1 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (t, tm2), tm3), half), y1);
+        const __m128d term2 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (t, tm1), tm3), half), y2);
+        const __m128d term3 = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (t, tm1), tm2), sixth), y3);
+        const __m128d r = _mm_add_pd (_mm_sub_pd (_mm_add_pd (term0, term1), term2), term3);
+        return roundLanesToFloat (r);
+    }
+
     int count = 0;
     int lastIndex = -1;
     float minimum = 0.0f;

@@ -291,35 +291,34 @@ inline void DrovakLateAllStages::segment2Mono (double* x) noexcept
     downsampleFilterMono (x);
 }
 
-inline void DrovakLateAllStages::segment0Stereo (double* left, double* right) noexcept
+inline __m128d DrovakLateAllStages::segment0Stereo (__m128d x) noexcept
 {
-    upsampleFilterStereo (left, right);
-    firstStage.processStereo (left, right);
-    presenceStage.processStereo (left, right);
-    gainStage.processStereo (left, right);
+    x = upsampleFilterLanes (x);
+    x = firstStage.processLanes (x);
+    x = presenceStage.processLanes (x);
+    return gainStage.processLanes (x);
 }
 
-inline void DrovakLateAllStages::segment1Stereo (double* left, double* right) noexcept
+inline __m128d DrovakLateAllStages::segment1Stereo (__m128d x) noexcept
 {
-    opampBlock1.processSampleStereo (left, right);
-    postGainStage1.processStereo (left, right);
-    opampBlock2.processSampleStereo (left, right);
-    diodeReader.processStereo (left, right);
-    postGainStage3.processStereo (left, right);
-    postGainStage4.processStereo (left, right);
-    postGainStage5.processStereo (left, right);
+    x = opampBlock1.processSampleLanes (x);
+    x = postGainStage1.processLanes (x);
+    x = opampBlock2.processSampleLanes (x);
+    x = diodeReader.processLanes (x);
+    x = postGainStage3.processLanes (x);
+    x = postGainStage4.processLanes (x);
+    return postGainStage5.processLanes (x);
 }
 
-inline void DrovakLateAllStages::segment2Stereo (double* left, double* right) noexcept
+inline __m128d DrovakLateAllStages::segment2Stereo (__m128d x) noexcept
 {
-    volumeStage.processStereo (left, right);
-    opampBlock3.processSampleStereo (left, right);
-    toneStage.processStereo (left, right);
-    opampBlock4.processSampleStereo (left, right);
-    lastStage.processStereo (left, right);
-    *left *= outputGain;
-    *right *= outputGain;
-    downsampleFilterStereo (left, right);
+    x = volumeStage.processLanes (x);
+    x = opampBlock3.processSampleLanes (x);
+    x = toneStage.processLanes (x);
+    x = opampBlock4.processSampleLanes (x);
+    x = lastStage.processLanes (x);
+    x = _mm_mul_pd (x, _mm_set1_pd (outputGain));
+    return downsampleFilterLanes (x);
 }
 
 void DrovakLateAllStages::processSubSampleMono (double* sample) noexcept
@@ -332,14 +331,9 @@ void DrovakLateAllStages::processSubSampleMono (double* sample) noexcept
     *sample = value;
 }
 
-void DrovakLateAllStages::processSubSampleStereo (double* leftSample, double* rightSample) noexcept
+__m128d DrovakLateAllStages::processSubSampleStereo (__m128d x) noexcept
 {
-    double left = *leftSample, right = *rightSample;
-    segment0Stereo (&left, &right);
-    segment1Stereo (&left, &right);
-    segment2Stereo (&left, &right);
-    *leftSample = left;
-    *rightSample = right;
+    return segment2Stereo (segment1Stereo (segment0Stereo (x)));
 }
 
 // Sub-sample m of a block is the host sample m / F times F when m is a multiple of F, else 0; the
@@ -382,38 +376,41 @@ template <int SubSamples>
 void DrovakLateAllStages::processStereoAtFactor (float* left, float* right, int numSamples) noexcept
 {
     const int total = numSamples * SubSamples;
-    double l0 = 0.0, l1 = 0.0, l2 = 0.0;
-    double r0 = 0.0, r1 = 0.0, r2 = 0.0;
+    const __m128d gain = _mm_set1_pd ((double) SubSamples);
+    __m128d v0 = _mm_setzero_pd(), v1 = _mm_setzero_pd(), v2 = _mm_setzero_pd();
 
     for (int t = 0; t < total + 2; ++t)
     {
         if (t >= 2)
         {
             const int m = t - 2;
-            l2 = l1;
-            r2 = r1;
-            segment2Stereo (&l2, &r2);
+            v2 = segment2Stereo (v1);
 
             if (m % SubSamples == 0)
             {
-                left[m / SubSamples] = (float) l2;
-                right[m / SubSamples] = (float) r2;
+                // both lanes to float at once: (float) of each lane
+                const __m128 out = _mm_cvtpd_ps (v2);
+                _mm_store_ss (left + m / SubSamples, out);
+                _mm_store_ss (right + m / SubSamples, _mm_shuffle_ps (out, out, 1));
             }
         }
 
         if (t >= 1 && t <= total)
-        {
-            l1 = l0;
-            r1 = r0;
-            segment1Stereo (&l1, &r1);
-        }
+            v1 = segment1Stereo (v0);
 
         if (t < total)
         {
-            const bool first = t % SubSamples == 0;
-            l0 = first ? (double) left[t / SubSamples] * (double) SubSamples : 0.0;
-            r0 = first ? (double) right[t / SubSamples] * (double) SubSamples : 0.0;
-            segment0Stereo (&l0, &r0);
+            if (t % SubSamples == 0)
+            {
+                const int i = t / SubSamples;
+                v0 = _mm_mul_pd (_mm_set_pd ((double) right[i], (double) left[i]), gain);
+            }
+            else
+            {
+                v0 = _mm_setzero_pd();
+            }
+
+            v0 = segment0Stereo (v0);
         }
     }
 }
@@ -455,11 +452,10 @@ void DrovakLateAllStages::processSampleStereo (double* left, double* right)
 
     *left *= (double) subSamples;
     *right *= (double) subSamples;
-    processSubSampleStereo (left, right);
+    const __m128d y = processSubSampleStereo (_mm_set_pd (*right, *left));
+    _mm_storel_pd (left, y);
+    _mm_storeh_pd (right, y);
 
     for (int k = 1; k < subSamples; ++k)
-    {
-        double zeroLeft = 0.0, zeroRight = 0.0;
-        processSubSampleStereo (&zeroLeft, &zeroRight);
-    }
+        processSubSampleStereo (_mm_setzero_pd());
 }

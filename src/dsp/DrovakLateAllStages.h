@@ -18,6 +18,10 @@
     gain section, op-amp 2, diode, post-gain stages 3, 4, 5, level, op-amp 3, tone stack, op-amp 4,
     last stage, x 0.84, down-sampling filter.
 
+    The stereo path carries both channels side by side in the two lanes of an SSE2 register through
+    every element; each channel's arithmetic is exactly the mono path's, so each output channel is bit
+    for bit what processMono gives for it. A mono block moves the left channel's memories alone.
+
     Per host sample at factor F (applied index 0..3 gives F = 1, 2, 4, 8): the sample times F is the
     first sub-sample of its group, F - 1 zero sub-samples follow, and the output is the first
     sub-sample's result rounded to float. An applied index outside 0..3 leaves blocks untouched.
@@ -114,15 +118,16 @@ private:
     void processStereoAtFactor (float* left, float* right, int numSamples) noexcept;
 
     void processSubSampleMono (double* x) noexcept;
-    void processSubSampleStereo (double* left, double* right) noexcept;
+    __m128d processSubSampleStereo (__m128d x) noexcept;
 
     // The sub-sample path in three consecutive parts (see processMonoAtFactor).
     void segment0Mono (double* x) noexcept;
     void segment1Mono (double* x) noexcept;
     void segment2Mono (double* x) noexcept;
-    void segment0Stereo (double* left, double* right) noexcept;
-    void segment1Stereo (double* left, double* right) noexcept;
-    void segment2Stereo (double* left, double* right) noexcept;
+    // The stereo path carries both channels side by side (lane 0 left, lane 1 right).
+    __m128d segment0Stereo (__m128d x) noexcept;
+    __m128d segment1Stereo (__m128d x) noexcept;
+    __m128d segment2Stereo (__m128d x) noexcept;
 
     void setSampleRateOfMembers (float newRate);
     void clearMembers();

@@ -59,11 +59,7 @@ public:
     }
 
     /** Zeroes both channels' histories; coefficients and ramp stay. */
-    void clear() override
-    {
-        history[0] = {};
-        history[1] = {};
-    }
+    void clear() override { history = {}; }
 
     /** Silent (all coefficients in use 0) until the next setSCoefficients, which applies at once. */
     void resetCoefficients() override
@@ -107,15 +103,22 @@ public:
     void processMono (double* sample) override
     {
         advanceRamp();
-        *sample = (double) (float) filter (history[0], *sample);
+        *sample = (double) (float) filter<LeftLaneOps> (*sample);
     }
 
     /** Advances the ramp once for the pair. */
     void processStereo (double* left, double* right) override
     {
+        const __m128d y = processLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
+    }
+
+    /** processStereo on both channels at once: lane 0 left, lane 1 right. */
+    __m128d processLanes (__m128d x) noexcept
+    {
         advanceRamp();
-        *left = (double) (float) filter (history[0], *left);
-        *right = (double) (float) filter (history[1], *right);
+        return roundLanesToFloat (filter<BothLanesOps> (x));
     }
 
     // Read-only views for tests and diagnostics; the ramp state belongs to the processing thread.
@@ -127,7 +130,7 @@ public:
     int getRampCounter() const noexcept { return rampCounter; }
     int getRampLength() const noexcept { return rampLength; }
     double getRampStepFactor() const noexcept { return rampStepFactor; }
-    const FilterHistory<N>& getHistory (int channel) const noexcept { return history[channel != 0 ? 1 : 0]; }
+    FilterHistory<N> getHistory (int channel) const noexcept { return history.channel (channel); }
 
 protected:
     /** The coefficient step that opens every process call. */
@@ -149,9 +152,10 @@ protected:
         }
     }
 
-    double filter (FilterHistory<N>& h, double x) noexcept
+    template <class Ops>
+    typename Ops::Value filter (typename Ops::Value x) noexcept
     {
-        return SZStep<N>::directFormI (current.data(), current.data() + N, h, x);
+        return SZStep<N>::template directFormILanes<Ops> (current.data(), current.data() + N, history, x);
     }
 
     static constexpr int rampLengths[4] = { 1024, 2048, 4096, 8192 };
@@ -160,7 +164,7 @@ protected:
     RampedCoefficients current {};    // a1 .. aN, b0 .. bN in use
     RampedCoefficients rampStart {};
     RampedCoefficients rampStep {};
-    FilterHistory<N> history[2];
+    StereoFilterHistory<N> history;   // both channels side by side
     int32_t rampCounter = 0;          // equal to rampLength when no ramp runs
     int32_t rampLength = 2048;
     double rampStepFactor = 0.00048828125;
@@ -192,20 +196,29 @@ public:
     void processMono (double* sample) override
     {
         this->advanceRamp();
-        *sample = transposed (this->history[0], *sample);
+        *sample = transposed<LeftLaneOps> (*sample);
     }
 
     void processStereo (double* left, double* right) override
     {
+        const __m128d y = processLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
+    }
+
+    /** processStereo on both channels at once: lane 0 left, lane 1 right. */
+    __m128d processLanes (__m128d x) noexcept
+    {
         this->advanceRamp();
-        *left = transposed (this->history[0], *left);
-        *right = transposed (this->history[1], *right);
+        return transposed<BothLanesOps> (x);
     }
 
 private:
-    double transposed (FilterHistory<N>& h, double x) noexcept
+    template <class Ops>
+    typename Ops::Value transposed (typename Ops::Value x) noexcept
     {
-        return SZStep<N>::transposedDirectFormII (this->current.data(), this->current.data() + N, h, x);
+        const double* c = this->current.data();
+        return SZStep<N>::template transposedDirectFormIILanes<Ops> (c, c + N, this->history, x);
     }
 };
 

@@ -104,6 +104,17 @@ public:
             filters.downsampleStereo (left, right);
     }
 
+    /** The stereo filters on both channels at once (lane 0 left, lane 1 right). */
+    __m128d upsampleFilterLanes (__m128d x)
+    {
+        return filtersActive.load (std::memory_order_relaxed) ? filters.upsampleLanes (x) : x;
+    }
+
+    __m128d downsampleFilterLanes (__m128d x)
+    {
+        return filtersActive.load (std::memory_order_relaxed) ? filters.downsampleLanes (x) : x;
+    }
+
     int getRequestedIndex() const { return requestedIndex.load (std::memory_order_relaxed); }
     int getAppliedIndex() const { return appliedIndex.load (std::memory_order_relaxed); }
     bool areFiltersActive() const { return filtersActive.load (std::memory_order_relaxed); }

@@ -80,14 +80,70 @@ int OversamplingFilterTable::clampIndexForRate (int index, float fs)
     return index;
 }
 
+void OversamplingFilterBank::loadCoefficients (int index)
+{
+    OversamplingFilterTable::load (index, numerator, denominator);
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        numeratorLanes[k][0] = numeratorLanes[k][1] = numerator[k];
+        denominatorLanes[k][0] = denominatorLanes[k][1] = denominator[k];
+    }
+}
+
 void OversamplingFilterBank::clearCoefficients()
 {
-    std::fill (numerator, numerator + OversamplingFilterTable::numCoefficients, 0.0);
-    std::fill (denominator, denominator + OversamplingFilterTable::numCoefficients, 0.0);
+    std::fill (numerator, numerator + numTaps, 0.0);
+    std::fill (denominator, denominator + numTaps, 0.0);
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        numeratorLanes[k][0] = numeratorLanes[k][1] = 0.0;
+        denominatorLanes[k][0] = denominatorLanes[k][1] = 0.0;
+    }
 }
 
 void OversamplingFilterBank::clearMemories()
 {
-    for (auto& block : memory)
-        std::fill (block, block + OversamplingFilterTable::numCoefficients, 0.0);
+    for (auto& m : memories)
+        m = Memories {};
+}
+
+void OversamplingFilterBank::alignRightLane (Memories& m) noexcept
+{
+    double inputs[numTaps], outputs[numTaps];
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        inputs[k] = m.inputs[m.position[1] + k][1];
+        outputs[k] = m.outputs[m.position[1] + k][1];
+    }
+
+    for (int k = 0; k < numTaps; ++k)
+    {
+        const int row = (m.position[0] + k) % numTaps;
+        m.inputs[row][1] = m.inputs[row + numTaps][1] = inputs[k];
+        m.outputs[row][1] = m.outputs[row + numTaps][1] = outputs[k];
+    }
+
+    m.position[1] = m.position[0];
+}
+
+OversamplingFilterBank::MemoryValues OversamplingFilterBank::getMemory (Memory which) const
+{
+    MemoryValues values {};
+
+    if (which < 0 || which >= numMemories)
+        return values;
+
+    const int lane = which / 4;
+    const int role = which % 4;
+    const auto& m = memories[role < 2 ? up : down];
+    const int p = m.position[lane];
+
+    // inputs newest first; outputs as the step leaves them: [0] and [1] the newest output, then older
+    for (int k = 0; k < numTaps; ++k)
+        values[(size_t) k] = (role % 2 == 0) ? m.inputs[p + k][lane] : m.outputs[p + (k == 0 ? 0 : k - 1)][lane];
+
+    return values;
 }

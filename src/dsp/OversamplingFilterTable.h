@@ -1,5 +1,9 @@
 #pragma once
 
+#include "StereoLanes.h"
+
+#include <array>
+
 /** The fixed 14th-order IIR low-pass that every oversampler of the library uses both as its
     interpolation (up-sampling) and its anti-alias (down-sampling) filter, one design per factor,
     and the rules all of them share: the factor of an index and its cap by host rate.
@@ -42,8 +46,9 @@ struct OversamplingFilterTable
 /** Coefficients and the eight filter memories of one up-/down-sampling pair (left up inputs, left
     up outputs, left down inputs, left down outputs, then the same for the right channel), with the
     per-sample filter step. Every oversampler of the library holds one. Each call filters one double
-    in place; the stereo calls filter the left value, then the right one. Not thread-safe: the owner
-    keeps the audio thread away while coefficients are loaded or memories cleared. */
+    in place; the stereo calls filter the left and the right value side by side in the two lanes of
+    an SSE2 register, with each lane's arithmetic exactly that of the mono call. Not thread-safe: the
+    owner keeps the audio thread away while coefficients are loaded or memories cleared. */
 class OversamplingFilterBank
 {
 public:
@@ -60,65 +65,131 @@ public:
         numMemories
     };
 
-    void loadCoefficients (int index) { OversamplingFilterTable::load (index, numerator, denominator); }
+    static constexpr int numTaps = OversamplingFilterTable::numCoefficients;
+
+    /** One memory: numTaps doubles, newest first. */
+    using MemoryValues = std::array<double, (size_t) numTaps>;
+
+    void loadCoefficients (int index);
     void clearCoefficients();
     void clearMemories();
 
-    void upsampleMono (double* x) { *x = step (memory[leftUpInputs], memory[leftUpOutputs], *x); }
-    void downsampleMono (double* x) { *x = step (memory[leftDownInputs], memory[leftDownOutputs], *x); }
+    void upsampleMono (double* x) { *x = step<LeftLaneOps> (up, 0, *x); }
+    void downsampleMono (double* x) { *x = step<LeftLaneOps> (down, 0, *x); }
 
     void upsampleStereo (double* left, double* right)
     {
-        *left = step (memory[leftUpInputs], memory[leftUpOutputs], *left);
-        *right = step (memory[rightUpInputs], memory[rightUpOutputs], *right);
+        const __m128d y = upsampleLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
     }
 
     void downsampleStereo (double* left, double* right)
     {
-        *left = step (memory[leftDownInputs], memory[leftDownOutputs], *left);
-        *right = step (memory[rightDownInputs], memory[rightDownOutputs], *right);
+        const __m128d y = downsampleLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
     }
+
+    /** The stereo steps on both channels at once: lane 0 left, lane 1 right. */
+    __m128d upsampleLanes (__m128d x) noexcept { return stereoStep (up, x); }
+    __m128d downsampleLanes (__m128d x) noexcept { return stereoStep (down, x); }
 
     const double* getNumerator() const { return numerator; }
     const double* getDenominator() const { return denominator; }
-    const double* getMemory (Memory which) const { return memory[which]; }
+
+    /** A copy of one memory (index 0 the newest entry). */
+    MemoryValues getMemory (Memory which) const;
 
 private:
-    /** One direct-form-I step. inputs[k] holds x[n-k]; outputs[k] holds y[n-k] for k >= 1
-        (outputs[0] is scratch). The summation order is part of the sound at x8, where the poles
-        crowd near z = 1 and round-off is amplified: keep it. */
-    double step (double* inputs, double* outputs, double x) const
+    enum Filter
     {
-        for (int k = OversamplingFilterTable::order; k > 0; --k)
-            inputs[k] = inputs[k - 1];
+        up,
+        down,
+        numFilters
+    };
 
-        inputs[0] = x;
+    /** A filter's memories: its inputs and outputs, newest first from a position that moves one row
+        down per step (wrapping), each row written twice (at r and r + numTaps) so that the numTaps
+        rows from the position on always read as one straight window. A row holds the left channel
+        (lane 0) and the right one (lane 1); each lane keeps its own position, so mono steps on the
+        left channel leave the right one exactly as it was. */
+    struct Memories
+    {
+        alignas (16) double inputs[2 * numTaps][2] {};
+        alignas (16) double outputs[2 * numTaps][2] {};
+        int position[2] {};
+    };
 
-        const double* b = numerator;
-        double acc = b[0] * (inputs[0] + inputs[14]);
-        acc += b[1] * (inputs[1] + inputs[13]);
-        acc += b[2] * (inputs[2] + inputs[12]);
-        acc += b[3] * (inputs[3] + inputs[11]);
-        acc += b[4] * (inputs[4] + inputs[10]);
-        acc += b[5] * (inputs[5] + inputs[9]);
-        acc += b[6] * (inputs[6] + inputs[8]);
-        acc += b[7] * inputs[7];
+    static void storeTwice (double (*rows)[2], int row, LeftLaneOps::Value v) noexcept
+    {
+        LeftLaneOps::store (rows[row], v);
+        LeftLaneOps::store (rows[row + numTaps], v);
+    }
 
-        for (int k = 1; k <= OversamplingFilterTable::order; ++k)
-            acc -= denominator[k] * outputs[k];
+    static void storeTwice (double (*rows)[2], int row, BothLanesOps::Value v) noexcept
+    {
+        BothLanesOps::store (rows[row], v);
+        BothLanesOps::store (rows[row + numTaps], v);
+    }
 
-        // Sums too small to survive the addition become exact zeros.
-        const double y = (acc + 1e-20) - 1e-20;
+    __m128d stereoStep (Filter f, __m128d x) noexcept
+    {
+        if (memories[f].position[1] != memories[f].position[0])
+            alignRightLane (memories[f]);
 
-        for (int k = OversamplingFilterTable::order; k > 1; --k)
-            outputs[k] = outputs[k - 1];
-
-        outputs[1] = y;
-        outputs[0] = y;
+        const __m128d y = step<BothLanesOps> (f, 0, x);
+        memories[f].position[1] = memories[f].position[0];
         return y;
     }
 
-    double numerator[OversamplingFilterTable::numCoefficients] {};
-    double denominator[OversamplingFilterTable::numCoefficients] {};
-    double memory[numMemories][OversamplingFilterTable::numCoefficients] {};
+    /** Moves the right channel's memories to the left channel's position (after mono steps). */
+    static void alignRightLane (Memories& m) noexcept;
+
+    /** One direct-form-I step on the lanes of Ops, at the position of `lane`. With inputs[k] = x[n-k]
+        and outputs[k] = y[n-k]: y = b0 (x[n] + x[n-14]) + b1 (x[n-1] + x[n-13]) + .. + b7 x[n-7]
+        - a1 y[n-1] - .. - a14 y[n-14], accumulated in this order, then (y + 1e-20) - 1e-20. The
+        summation order is part of the sound at x8, where the poles crowd near z = 1 and round-off
+        is amplified: keep it. */
+    template <class Ops>
+    typename Ops::Value step (Filter f, int lane, typename Ops::Value x) noexcept
+    {
+        using V = typename Ops::Value;
+        auto& m = memories[f];
+        int p = m.position[lane] - 1;
+
+        if (p < 0)
+            p = numTaps - 1;
+
+        m.position[lane] = p;
+        storeTwice (m.inputs, p, x);
+
+        const double (*inputs)[2] = m.inputs + p;    // inputs[k]: x[n-k], k = 0 .. 14
+        const double (*outputs)[2] = m.outputs + p;  // outputs[k]: y[n-k], k = 1 .. 14
+        auto in = [inputs] (int k) -> V { return Ops::load (inputs[k]); };
+        auto b = [this] (int k) -> V { return Ops::load (numeratorLanes[k]); };
+
+        V acc = Ops::mul (b (0), Ops::add (x, in (14)));
+        acc = Ops::add (acc, Ops::mul (b (1), Ops::add (in (1), in (13))));
+        acc = Ops::add (acc, Ops::mul (b (2), Ops::add (in (2), in (12))));
+        acc = Ops::add (acc, Ops::mul (b (3), Ops::add (in (3), in (11))));
+        acc = Ops::add (acc, Ops::mul (b (4), Ops::add (in (4), in (10))));
+        acc = Ops::add (acc, Ops::mul (b (5), Ops::add (in (5), in (9))));
+        acc = Ops::add (acc, Ops::mul (b (6), Ops::add (in (6), in (8))));
+        acc = Ops::add (acc, Ops::mul (b (7), in (7)));
+
+        for (int k = 1; k <= OversamplingFilterTable::order; ++k)
+            acc = Ops::sub (acc, Ops::mul (Ops::load (denominatorLanes[k]), Ops::load (outputs[k])));
+
+        // Sums too small to survive the addition become exact zeros.
+        const V y = Ops::sub (Ops::add (acc, Ops::splat (1e-20)), Ops::splat (1e-20));
+        storeTwice (m.outputs, p, y);
+        return y;
+    }
+
+    double numerator[numTaps] {};
+    double denominator[numTaps] {};
+    alignas (16) double numeratorLanes[numTaps][2] {};   // the same values, once per lane
+    alignas (16) double denominatorLanes[numTaps][2] {};
+    Memories memories[numFilters];
 };

@@ -2,6 +2,7 @@
 
 #include "OnePole.h"
 #include "ParametricShaper.h"
+#include "StereoLanes.h"
 
 /** A memoryless soft clipper: x -> float(outputGain * f(inputGain * x)), f the shaper's curve.
 
@@ -41,8 +42,16 @@ public:
     /** One sample per channel in place; the channels share the curve, there is no state. */
     void processSampleStereo (double* left, double* right) const noexcept
     {
-        *left = shape (*left);
-        *right = shape (*right);
+        const __m128d y = processSampleLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
+    }
+
+    /** processSampleStereo on both channels at once: lane 0 left, lane 1 right. */
+    __m128d processSampleLanes (__m128d x) const noexcept
+    {
+        const __m128d v = shaper.lookupLanes (_mm_mul_pd (_mm_set1_pd (inputGain), x));
+        return roundLanesToFloat (_mm_mul_pd (v, _mm_set1_pd (outputGain)));
     }
 
     /** The per-sample path on a float block; a count of 0 or less does nothing. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspBase.h"
+#include "StereoLanes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -68,12 +69,41 @@ public:
         }
     }
 
+    /** lookup on both lanes at once (lane 0 left, lane 1 right), each lane bit for bit as lookup. */
+    __m128d lookupLanes (__m128d x) const noexcept
+    {
+        const __m128d pos = _mm_mul_pd (_mm_add_pd (x, _mm_set1_pd (offset)), _mm_set1_pd (scale));
+        const __m128d inside = _mm_and_pd (_mm_cmpge_pd (pos, _mm_setzero_pd()),
+                                           _mm_cmplt_pd (pos, _mm_set1_pd (static_cast<double> (numSteps))));
+
+        if (_mm_movemask_pd (inside) != 3)
+        {
+            // a clamp in either lane: each lane on its own
+            double left = _mm_cvtsd_f64 (x);
+            double right = _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x));
+            lookup (left);
+            lookup (right);
+            return _mm_set_pd (right, left);
+        }
+
+        // 0 <= pos < 65536 (or -0): truncation is floor, and floor (-0) = -0 keeps the sign of pos.
+        const __m128i truncated = _mm_cvttpd_epi32 (pos);
+        const __m128d index = _mm_or_pd (_mm_cvtepi32_pd (truncated), _mm_and_pd (pos, _mm_set1_pd (-0.0)));
+        const auto i0 = static_cast<std::size_t> (_mm_cvtsi128_si32 (truncated));
+        const auto i1 = static_cast<std::size_t> (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (truncated, 1)));
+        const __m128d frac = _mm_sub_pd (pos, index);
+        const __m128d below = _mm_set_pd (table[i1], table[i0]);
+        const __m128d above = _mm_set_pd (table[i1 + 1], table[i0 + 1]);
+        return _mm_add_pd (_mm_mul_pd (_mm_sub_pd (_mm_set1_pd (1.0), frac), below), _mm_mul_pd (frac, above));
+    }
+
     void processMono (double* sample) const noexcept { lookup (*sample); }
 
     void processStereo (double* left, double* right) const noexcept
     {
-        lookup (*left);
-        lookup (*right);
+        const __m128d y = lookupLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
     }
 
     /** The curve at x computed directly, without the table. */

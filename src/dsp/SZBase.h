@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspBase.h"
+#include "StereoLanes.h"
 
 #include <array>
 #include <cstddef>
@@ -34,6 +35,30 @@ struct FilterHistory
 {
     std::array<double, (std::size_t) N> x {};
     std::array<double, (std::size_t) N> y {};
+};
+
+/** Both channels' memory of an order-N filter side by side: row k holds slot k of the left channel
+    (lane 0) and of the right channel (lane 1), so one SSE2 register carries a slot of both. */
+template <int N>
+struct StereoFilterHistory
+{
+    alignas (16) double x[N][2] {};
+    alignas (16) double y[N][2] {};
+
+    /** One channel's memory in the single-channel layout (0 = left, anything else right). */
+    FilterHistory<N> channel (int c) const noexcept
+    {
+        const int lane = c != 0 ? 1 : 0;
+        FilterHistory<N> h;
+
+        for (int k = 0; k < N; ++k)
+        {
+            h.x[(size_t) k] = x[k][lane];
+            h.y[(size_t) k] = y[k][lane];
+        }
+
+        return h;
+    }
 };
 
 /** Common base of the s-to-z filters: turns an analogue transfer function num(s) / den(s) of order N
@@ -176,6 +201,67 @@ struct SZStep
         const double y = x * b[0] + s[0];
         updateTransposed (s.data(), a, b, x, y, std::make_index_sequence<(size_t) N - 1> {});
         s[N - 1] = x * b[N] - y * a[N - 1];
+        return y;
+    }
+
+    /** directFormI on one lane or both lanes of a stereo history (Ops: LeftLaneOps or BothLanesOps),
+        with the same operations in the same order as the single-channel step. */
+    template <class Ops>
+    static typename Ops::Value directFormILanes (const double* a, const double* b, StereoFilterHistory<N>& h,
+                                                 typename Ops::Value x0) noexcept
+    {
+        return directFormIWith<Ops> ([a] (int k) { return Ops::splat (a[k]); },
+                                      [b] (int k) { return Ops::splat (b[k]); }, h, x0);
+    }
+
+    /** The same with coefficients already spread over both lanes: a[k - 1] and b[k] rows of two. */
+    template <class Ops>
+    static typename Ops::Value directFormILanes (const double (*a)[2], const double (*b)[2], StereoFilterHistory<N>& h,
+                                                 typename Ops::Value x0) noexcept
+    {
+        return directFormIWith<Ops> ([a] (int k) { return Ops::load (a[k]); },
+                                      [b] (int k) { return Ops::load (b[k]); }, h, x0);
+    }
+
+    /** directFormILanes with the coefficients read through aAt (k = 0 .. N-1 gives a_(k+1)) and bAt. */
+    template <class Ops, class A, class B>
+    static typename Ops::Value directFormIWith (A aAt, B bAt, StereoFilterHistory<N>& h, typename Ops::Value x0) noexcept
+    {
+        auto sum = Ops::mul (bAt (N), Ops::load (h.x[N - 1]));
+
+        for (int k = N - 1; k >= 1; --k)
+            sum = Ops::add (sum, Ops::mul (bAt (k), Ops::load (h.x[k - 1])));
+
+        sum = Ops::add (sum, Ops::mul (bAt (0), x0));
+
+        for (int k = N - 1; k >= 0; --k)
+            sum = Ops::sub (sum, Ops::mul (aAt (k), Ops::load (h.y[k])));
+
+        const auto y = Ops::add (Ops::sub (sum, Ops::splat (1.0e-20)), Ops::splat (1.0e-20));
+
+        for (int k = N - 1; k >= 1; --k)
+        {
+            Ops::store (h.x[k], Ops::load (h.x[k - 1]));
+            Ops::store (h.y[k], Ops::load (h.y[k - 1]));
+        }
+
+        Ops::store (h.x[0], x0);
+        Ops::store (h.y[0], y);
+        return y;
+    }
+
+    /** transposedDirectFormII on one lane or both lanes of a stereo history (state in x). */
+    template <class Ops>
+    static typename Ops::Value transposedDirectFormIILanes (const double* a, const double* b, StereoFilterHistory<N>& h,
+                                                            typename Ops::Value x) noexcept
+    {
+        const auto y = Ops::add (Ops::mul (x, Ops::splat (b[0])), Ops::load (h.x[0]));
+
+        for (int k = 0; k < N - 1; ++k)
+            Ops::store (h.x[k], Ops::sub (Ops::add (Ops::mul (x, Ops::splat (b[k + 1])), Ops::load (h.x[k + 1])),
+                                          Ops::mul (y, Ops::splat (a[k]))));
+
+        Ops::store (h.x[N - 1], Ops::sub (Ops::mul (x, Ops::splat (b[N])), Ops::mul (y, Ops::splat (a[N - 1]))));
         return y;
     }
 

@@ -23,14 +23,14 @@ public:
     }
 
     /** Zeroes both channels' histories; the coefficients stay. */
-    void clear() override
-    {
-        history[0] = {};
-        history[1] = {};
-    }
+    void clear() override { history = {}; }
 
     /** Installs the unit set: silent until the next setSCoefficients. */
-    void resetCoefficients() override { coefficients = SZCoefficientSet<N>::unitSet(); }
+    void resetCoefficients() override
+    {
+        coefficients = SZCoefficientSet<N>::unitSet();
+        spreadOverLanes();
+    }
 
     void restartTransition() override {}
 
@@ -38,28 +38,52 @@ public:
     void setSCoefficients (const double* den, const double* num) override
     {
         transform<N> (den, num, coefficients);
+        spreadOverLanes();
     }
 
     void processMono (double* sample) override
     {
-        *sample = SZStep<N>::directFormI (coefficients.a.data() + 1, coefficients.b.data(), history[0], *sample);
+        const double* a = coefficients.a.data() + 1;
+        *sample = SZStep<N>::template directFormILanes<LeftLaneOps> (a, coefficients.b.data(), history, *sample);
     }
 
     void processStereo (double* left, double* right) override
     {
-        const double* a = coefficients.a.data() + 1;
-        const double* b = coefficients.b.data();
-        *left = SZStep<N>::directFormI (a, b, history[0], *left);
-        *right = SZStep<N>::directFormI (a, b, history[1], *right);
+        const __m128d y = processLanes (_mm_set_pd (*right, *left));
+        _mm_storel_pd (left, y);
+        _mm_storeh_pd (right, y);
+    }
+
+    /** Both channels at once: lane 0 left, lane 1 right. */
+    __m128d processLanes (__m128d x) noexcept
+    {
+        return SZStep<N>::template directFormILanes<BothLanesOps> (laneCoefficients.a + 1, laneCoefficients.b, history, x);
     }
 
     /** Read-only views for tests and diagnostics. */
     const SZCoefficientSet<N>& getCoefficients() const noexcept { return coefficients; }
-    const FilterHistory<N>& getHistory (int channel) const noexcept { return history[channel != 0 ? 1 : 0]; }
+    FilterHistory<N> getHistory (int channel) const noexcept { return history.channel (channel); }
 
 private:
+    /** The coefficient set once per lane, for the stereo step. */
+    struct LaneCoefficients
+    {
+        alignas (16) double a[N + 1][2] {};
+        alignas (16) double b[N + 1][2] {};
+    };
+
+    void spreadOverLanes() noexcept
+    {
+        for (int k = 0; k <= N; ++k)
+        {
+            laneCoefficients.a[k][0] = laneCoefficients.a[k][1] = coefficients.a[(size_t) k];
+            laneCoefficients.b[k][0] = laneCoefficients.b[k][1] = coefficients.b[(size_t) k];
+        }
+    }
+
     SZCoefficientSet<N> coefficients;
-    FilterHistory<N> history[2];
+    LaneCoefficients laneCoefficients;
+    StereoFilterHistory<N> history;
 };
 
 extern template class StaticSZFilter<2>;

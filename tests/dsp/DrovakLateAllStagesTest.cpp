@@ -180,6 +180,79 @@ TEST (AmpStageChain, StereoEqualsTwoMonoRunsBitForBit)
     }
 }
 
+TEST (AmpStageChain, EachStereoChannelFollowsItsOwnMonoRun)
+{
+    // Both channels run side by side in SIMD lanes. Each must match a mono chain fed exactly its own
+    // samples, bit for bit, with a louder inverted right channel (the lanes take different clipper
+    // branches) and odd block lengths, either with every control moving on the way, or with mono
+    // blocks in between, which move the left channel alone. (The coefficient ramps are shared by
+    // the channels, so the mono blocks run with the controls at rest.)
+    struct Case
+    {
+        bool monoBlocks;
+        bool controlChanges;
+    };
+
+    const Case cases[] = { { false, true }, { true, false } };
+    const int lengths[] = { 1, 7, 64, 333, 512, 129, 2, 1000, 45, 300, 511, 80 };
+
+    for (const auto& c : cases)
+    {
+        for (int index = 0; index < 4; ++index)
+        {
+            const Controls start { 0.2f, 0.8f, 0.3f, 0.6f, 0.9f };
+            auto chain = makeChain (48000.0f, index, start);
+            auto monoLeft = makeChain (48000.0f, index, start);
+            auto monoRight = makeChain (48000.0f, index, start);
+            auto left = testSignal (4000, 31), right = testSignal (4000, 32);
+
+            for (auto& v : right)
+                v *= -1.7f;
+
+            auto expectedLeft = left, expectedRight = right;
+            int position = 0, block = 0;
+
+            for (int n : lengths)
+            {
+                if (c.controlChanges && (block == 2 || block == 8))
+                {
+                    const float p = block == 2 ? 0.05f : 1.0f;
+
+                    for (auto* chainOfChannel : { chain.get(), monoLeft.get(), monoRight.get() })
+                    {
+                        chainOfChannel->setPresence (p), chainOfChannel->updatePresence();
+                        chainOfChannel->setHigh (1.0f - p), chainOfChannel->updateHigh();
+                        chainOfChannel->setGain (p), chainOfChannel->updateGain();
+                        chainOfChannel->setLow (p), chainOfChannel->updateLow();
+                        chainOfChannel->setVolume (1.0f - p), chainOfChannel->updateVolume();
+                    }
+                }
+
+                if (c.monoBlocks && block % 4 == 2)
+                {
+                    chain->processMono (left.data() + position, n);
+                    monoLeft->processMono (expectedLeft.data() + position, n);
+                    std::copy (right.begin() + position, right.begin() + position + n, expectedRight.begin() + position);
+                }
+                else
+                {
+                    chain->processStereo (left.data() + position, right.data() + position, n);
+                    monoLeft->processMono (expectedLeft.data() + position, n);
+                    monoRight->processMono (expectedRight.data() + position, n);
+                }
+
+                position += n;
+                ++block;
+            }
+
+            left.resize ((size_t) position), expectedLeft.resize ((size_t) position);
+            right.resize ((size_t) position), expectedRight.resize ((size_t) position);
+            EXPECT_TRUE (bitIdentical (left, expectedLeft)) << "x" << subSamplesOf[index] << " mono blocks " << c.monoBlocks;
+            EXPECT_TRUE (bitIdentical (right, expectedRight)) << "x" << subSamplesOf[index] << " mono blocks " << c.monoBlocks;
+        }
+    }
+}
+
 TEST (AmpStageChain, FrameCallMatchesTheBlockCall)
 {
     for (int index = 0; index < 4; ++index)
