@@ -42,8 +42,8 @@ struct FilterHistory
 template <int N>
 struct StereoFilterHistory
 {
-    alignas (16) double x[N][2] {};
-    alignas (16) double y[N][2] {};
+    alignas (16) double x[(std::size_t) N][2] {};
+    alignas (16) double y[(std::size_t) N][2] {};
 
     /** One channel's memory in the single-channel layout (0 = left, anything else right). */
     FilterHistory<N> channel (int c) const noexcept

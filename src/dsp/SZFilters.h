@@ -68,8 +68,8 @@ private:
     /** The coefficient set once per lane, for the stereo step. */
     struct LaneCoefficients
     {
-        alignas (16) double a[N + 1][2] {};
-        alignas (16) double b[N + 1][2] {};
+        alignas (16) double a[(std::size_t) N + 1][2] {};
+        alignas (16) double b[(std::size_t) N + 1][2] {};
     };
 
     void spreadOverLanes() noexcept
