@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -91,13 +92,18 @@ void runHandOverStress (float rate, int writesPerThread)
 
     std::atomic<bool> started { false };
     std::atomic<int> writersDone { 0 };
+    std::atomic<bool> rampSeen { false };
 
+    // Each writer makes its writes and, on a loaded machine where they could all land before the
+    // processing thread runs at all, goes on (for a bounded time) until a ramp has been caught.
     auto writer = [&] (int phase)
     {
         while (! started.load())
             std::this_thread::yield();
 
-        for (int i = 0; i < writesPerThread; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+        for (int i = 0; i < writesPerThread || (! rampSeen.load() && std::chrono::steady_clock::now() < deadline); ++i)
         {
             const auto& h = ((i + phase) % 2 == 0) ? b : a;
             filter.setSCoefficients (h.den.data(), h.num.data());
@@ -135,7 +141,10 @@ void runHandOverStress (float rate, int writesPerThread)
             if (std::isnan (lambda))
                 ++badSets;
             else if (lambda > 1.0e-6 && lambda < 1.0 - 1.0e-6)
+            {
                 ++inBetween;
+                rampSeen.store (true);
+            }
         }
 
         ++blocks;
