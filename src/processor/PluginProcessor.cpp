@@ -41,6 +41,21 @@ TonvaleLowgrinderAudioProcessor::~TonvaleLowgrinderAudioProcessor()
         parameter->removeListener (this);
 }
 
+bool TonvaleLowgrinderAudioProcessor::waitForHandedOverChanges (int timeoutMilliseconds) const
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (handOff.hasPendingWork())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
 const juce::String TonvaleLowgrinderAudioProcessor::getName() const
 {
     return "Tonvale Lowgrinder";
@@ -54,6 +69,7 @@ void TonvaleLowgrinderAudioProcessor::prepareToPlay (double sampleRate, int samp
     if (grown)
         maxBlockSize.store (samplesPerBlock, std::memory_order_relaxed);
 
+    handOff.start();
     drive.setSampleRate ((float) sampleRate);
     drive.setBlockSize (samplesPerBlock, grown);
     pushAllParametersToModel();
@@ -67,6 +83,7 @@ void TonvaleLowgrinderAudioProcessor::releaseResources()
 void TonvaleLowgrinderAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    handOff.markAudioThread();
 
     const auto numInputs = getTotalNumInputChannels();
     const auto numOutputs = getTotalNumOutputChannels();
@@ -157,7 +174,13 @@ void TonvaleLowgrinderAudioProcessor::handleParameterChange (int index, float va
     controlsRefreshPending.store (true, std::memory_order_relaxed);
 
     drive.setParameter (index, getModelValue (index));
-    applyModelParameter (index);
+
+    // Applying computes coefficients under the filters' writer locks and may start the model's
+    // timer: never on the audio thread, where some formats deliver automation.
+    if (handOff.isAudioThread())
+        handOff.deferParameter (index);
+    else
+        applyModelParameter (index);
 }
 
 float TonvaleLowgrinderAudioProcessor::getModelValue (int index) const
@@ -244,6 +267,14 @@ void TonvaleLowgrinderAudioProcessor::setCurrentProgram (int index)
 {
     if (! ProgramTable::isValidProgram (index))
         return;
+
+    // A program change from the audio thread (a format's program parameter) suspends processing
+    // and takes the load lock: the worker does it.
+    if (handOff.isAudioThread())
+    {
+        handOff.deferProgram (index);
+        return;
+    }
 
     const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
     setCurrentProgramWhileLoading (index);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Parameters.h"
+#include "AudioThreadHandOff.h"
 #include "DrovakLateLowgrind.h"
 #include "ProgramTable.h"
 #include "SharedConstants.h"
@@ -175,6 +176,10 @@ public:
     int getBlockSize() const { return blockSize.load (std::memory_order_relaxed); }
     int getMaxBlockSize() const { return maxBlockSize.load (std::memory_order_relaxed); }
     bool isPrepared() const { return prepared.load (std::memory_order_acquire); }
+
+    /** Waits (off the audio thread) until changes handed over from the audio thread are applied;
+        false when they weren't within the timeout. */
+    bool waitForHandedOverChanges (int timeoutMilliseconds = 2000) const;
     bool isModelCommitted() const { return modelCommitted.load (std::memory_order_acquire); }
 
     LowgrinderModel drive;
@@ -222,6 +227,10 @@ private:
 
     /** Serialises whole-program loads and state snapshots; never taken on the audio thread. */
     mutable std::recursive_mutex programLoadMutex;
+
+    /** Applies on a worker what arrives on the audio thread; declared last, so it stops first. */
+    AudioThreadHandOff handOff { [this] (int index) { applyModelParameter (index); },
+                                 [this] (int program) { setCurrentProgram (program); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvaleLowgrinderAudioProcessor)
 };

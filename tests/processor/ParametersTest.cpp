@@ -143,11 +143,15 @@ TEST (Parameters, ModelAppliesChangesOnlyOnceCommitted)
     EXPECT_TRUE (processor->isModelCommitted());
     EXPECT_FLOAT_EQ (processor->drive.getParameter (2), 0.3f);
 
-    // Let the audio thread take whatever the full push handed over.
-    juce::AudioBuffer<float> block (2, 512);
-    block.clear();
-    juce::MidiBuffer midi;
-    processor->processBlock (block, midi);
+    // Let an audio thread take whatever the full push handed over.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (block, midi);
+    });
+    audio.join();
     const auto before = gainStage.getTargetCoefficients();
 
     // Once committed, a change is applied at once: the gain stage has a new target waiting.
@@ -155,6 +159,32 @@ TEST (Parameters, ModelAppliesChangesOnlyOnceCommitted)
     EXPECT_FLOAT_EQ (processor->drive.getParameter (2), 0.4f);
     EXPECT_TRUE (gainStage.isTargetPending());
     EXPECT_NE (gainStage.getTargetCoefficients().b, before.b);
+}
+
+TEST (Parameters, ChangesOnTheAudioThreadAreAppliedByTheWorker)
+{
+    auto processor = makeProcessor();
+    processor->prepareToPlay (48000.0, 512);
+    const auto& gainStage = processor->drive.getCircuit().getGainStage();
+
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock (block, midi);   // this thread is now the audio thread
+    const auto before = gainStage.getTargetCoefficients();
+
+    *processor->gain = 0.9f;
+    ASSERT_TRUE (processor->waitForHandedOverChanges());
+    EXPECT_NE (gainStage.getTargetCoefficients().b, before.b);
+
+    processor->setCurrentProgram (5);
+    ASSERT_TRUE (processor->waitForHandedOverChanges());
+    EXPECT_EQ (processor->getCurrentProgram(), 5);
+
+    // From any other thread the road applies at once.
+    std::thread other ([&] { processor->setCurrentProgram (7); });
+    other.join();
+    EXPECT_EQ (processor->getCurrentProgram(), 7);
 }
 
 TEST (Parameters, TableStoresNormalisedValuesOfEveryKind)

@@ -17,13 +17,13 @@ void __libc_free (void*);
 
 namespace
 {
-std::atomic<bool> armed { false };
+thread_local bool armed = false;
 std::atomic<std::size_t> allocationCount { 0 };
 std::atomic<std::size_t> lockCount { 0 };
 
 void countAllocation()
 {
-    if (armed.load (std::memory_order_relaxed))
+    if (armed)
         allocationCount.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace
@@ -34,10 +34,10 @@ void arm()
 {
     allocationCount = 0;
     lockCount = 0;
-    armed.store (true);
+    armed = true;
 }
 
-void disarm() { armed.store (false); }
+void disarm() { armed = false; }
 std::size_t allocations() { return allocationCount.load(); }
 std::size_t locks() { return lockCount.load(); }
 } // namespace AllocationCounter
@@ -93,7 +93,7 @@ int pthread_mutex_lock (pthread_mutex_t* mutex)
     using LockFunction = int (*) (pthread_mutex_t*);
     static const auto next = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
 
-    if (armed.load (std::memory_order_relaxed))
+    if (armed)
         lockCount.fetch_add (1, std::memory_order_relaxed);
 
     return next (mutex);

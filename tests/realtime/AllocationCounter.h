@@ -3,8 +3,9 @@
 #include <atomic>
 #include <cstddef>
 
-/** Counts heap allocations and mutex locks made by any thread while armed. The program replaces
-    the global operator new/delete, the malloc family and pthread_mutex_lock to feed it. */
+/** Counts heap allocations and blocking mutex locks made by the arming thread while it is armed
+    (other threads, such as a worker the code under test wakes, are not counted). The program
+    replaces the global operator new/delete, the malloc family and pthread_mutex_lock to feed it. */
 namespace AllocationCounter
 {
 void arm();

@@ -42,9 +42,11 @@ struct Counts
     std::size_t allocations = 0, locks = 0;
 };
 
-/** Runs blocks with the counter armed only around processBlock, as a host's audio callback would. */
-Counts processArmed (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, int numBlocks, std::mt19937& random,
-                     bool moveParameters)
+/** Runs blocks with the counter armed around processBlock, as a host's audio callback would. When
+    parameters move, they move on this same thread just before each block, the way formats deliver
+    automation on the audio thread: the parameter's new value, then our listener's road. */
+Counts processArmed (TonvaleLowgrinderAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int numBlocks,
+                     std::mt19937& random, bool moveParameters)
 {
     Counts counts;
     juce::MidiBuffer midi;
@@ -52,18 +54,21 @@ Counts processArmed (juce::AudioProcessor& processor, juce::AudioBuffer<float>& 
 
     for (int block = 0; block < numBlocks; ++block)
     {
+        fillNoise (buffer, random);
+        AllocationCounter::Scope armed;
+
         if (moveParameters)
             for (auto* parameter : processor.getParameters())
                 if (parameter->getName (64) != "oversampling" && parameter->getName (64) != "onBypass")
-                    parameter->setValueNotifyingHost (unit (random));
+                {
+                    const auto value = unit (random);
+                    parameter->setValue (value);
+                    processor.parameterValueChanged (parameter->getParameterIndex(), value);
+                }
 
-        fillNoise (buffer, random);
-        {
-            AllocationCounter::Scope armed;
-            processor.processBlock (buffer, midi);
-            counts.allocations += AllocationCounter::allocations();
-            counts.locks += AllocationCounter::locks();
-        }
+        processor.processBlock (buffer, midi);
+        counts.allocations += AllocationCounter::allocations();
+        counts.locks += AllocationCounter::locks();
     }
 
     return counts;
@@ -124,6 +129,10 @@ TEST (RealtimeSafety, SteadyStateBlocksNeitherAllocateNorLock)
             const auto moving = processArmed (*processor, buffer, 16, random, true);
             EXPECT_EQ (moving.allocations, 0u) << "moving parameters, channels " << channels << ", factor index " << factor;
             EXPECT_EQ (moving.locks, 0u) << "moving parameters, channels " << channels << ", factor index " << factor;
+
+            // What the audio thread handed over reaches the model from the worker.
+            EXPECT_TRUE (processor->waitForHandedOverChanges());
+            EXPECT_EQ (processor->drive.getParameter (2), processor->getParameters()[2]->getValue());
         }
     }
 }
