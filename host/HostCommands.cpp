@@ -241,11 +241,26 @@ int runRender (const juce::StringArray& args)
             return fail (error);
 
     juce::MidiBuffer midi;
+
+    // Pre-roll: a second of silence with the message thread running between blocks, as it runs
+    // beside a host's audio thread, so that changes the plug-in finishes on its message thread (a
+    // new oversampling factor restarts the circuit there) are done before the file starts.
+    {
+        juce::AudioBuffer<float> silence (channels, hostBlockSize);
+        for (double done = 0.0; done < reader->sampleRate; done += hostBlockSize)
+        {
+            silence.clear();
+            instance->processBlock (silence, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+    }
+
     for (int start = 0; start < numSamples; start += hostBlockSize)
     {
         const auto length = std::min (hostBlockSize, numSamples - start);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, length);
         instance->processBlock (block, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
     instance->releaseResources();
