@@ -24,12 +24,13 @@ log="$build/fuzz.log"
 
 set +e
 "$fuzzer" "$corpus" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$build/" 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
+    -print_final_stats=1 -artifact_prefix="$build/" > "$log" 2>&1
+status=$?
 set -e
 
 grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|cov: " "$log" | tail -n 3 || true
 if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log" >&2
     echo "fuzz: FAILED (exit $status); reproducer in $build/" >&2
     exit "$status"
 fi
