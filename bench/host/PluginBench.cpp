@@ -3,8 +3,9 @@
 // process, so the wrapper's overhead is visible. "audio_s_per_s" is the real-time factor: seconds
 // of audio processed per second of CPU time.
 
-#include "PluginLoader.h"
+#include "DrovakLateLowgrind.h"
 #include "HostCommands.h"
+#include "PluginLoader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,10 +61,11 @@ void hostedPlugin (benchmark::State& state)
     const auto noise = makeNoise();
     auto buffer = noise;
     juce::MidiBuffer midi;
-    for (int i = 0; i < 20; ++i)
+    // (a fade-out of about a quarter second, the restart on the next tick, then a fade-in)
+    for (int i = 0; i < 100; ++i)
     {
         instance->processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
     for (auto _ : state)
@@ -76,6 +78,33 @@ void hostedPlugin (benchmark::State& state)
     setRealTimeFactor (state);
 }
 BENCHMARK (hostedPlugin)->ArgName ("factorIndex")->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+
+/** The circuit model alone, in this process, at the plug-in's default settings. */
+void modelInProcess (benchmark::State& state)
+{
+    DrovakLateLowgrind model;
+    model.setSampleRate ((float) sampleRate);
+    model.setBlockSize (blockSize, true);
+    model.reset();
+
+    for (int index = 0; index < model.getNumParameters(); ++index)
+        model.setParameter (index, model.getParameterDefault (index));
+    model.setParameter (8, (float) state.range (0) / 3.0f);
+    model.initialise();
+
+    const auto noise = makeNoise();
+    auto buffer = noise;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (noise, true);
+        model.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+
+    setRealTimeFactor (state);
+}
+BENCHMARK (modelInProcess)->ArgName ("factorIndex")->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)
