@@ -8,43 +8,9 @@
 
 namespace
 {
-sztest::Analogue scaled (int order, double factor, double gain)
-{
-    auto h = sztest::analogueOfOrder (order);
-
-    for (size_t i = 0; i < h.den.size(); ++i)
-    {
-        h.den[i] *= std::pow (factor, (double) i);
-        h.num[i] *= gain * std::pow (factor, (double) i);
-    }
-
-    return h;
-}
-
-template <typename Filter>
-void processSilence (Filter& f, int samples)
-{
-    for (int i = 0; i < samples; ++i)
-    {
-        double x = 0.0;
-        f.processMono (&x);
-    }
-}
-
-/** a1 .. aN, b0 .. bN of a coefficient set. */
-template <int N>
-std::vector<double> rampedPart (const SZCoefficientSet<N>& set)
-{
-    std::vector<double> v;
-
-    for (int k = 1; k <= N; ++k)
-        v.push_back (set.a[(size_t) k]);
-
-    for (int k = 0; k <= N; ++k)
-        v.push_back (set.b[(size_t) k]);
-
-    return v;
-}
+using sztest::processSilence;
+using sztest::rampedPart;
+using sztest::scaled;
 
 template <typename Array>
 std::vector<double> toVector (const Array& a)
@@ -197,13 +163,7 @@ protected:
 
     void set (Filter& f, const sztest::Analogue& h) { f.setSCoefficients (h.den.data(), h.num.data()); }
 
-    std::vector<double> rampedOf (const sztest::Analogue& h, float rate)
-    {
-        Filter probe;
-        probe.setSampleRate (rate);
-        set (probe, h);
-        return rampedPart (probe.getTargetCoefficients());
-    }
+    std::vector<double> rampedOf (const sztest::Analogue& h, float rate) { return sztest::rampedTargetOf<Filter> (h, rate); }
 
     std::vector<double> current (const Filter& f) { return toVector (f.getCurrentCoefficients()); }
 };
