@@ -18,10 +18,10 @@ std::vector<double> toVector (const Array& a)
     return std::vector<double> (a.begin(), a.end());
 }
 
-//==============================================================================
-// Coefficient-ramping family: every set starts a ramp of added steps at once.
+/** What both ramp families' tests start from: three analogue sets of the filter's order, and the
+    check that a fresh filter is silent before its first set. */
 template <typename Filter>
-class CoefficientRampingFilter : public ::testing::Test
+class RampFilterFixture : public ::testing::Test
 {
 protected:
     const sztest::Analogue a = scaled (Filter::order, 1.0, 1.0);
@@ -29,6 +29,25 @@ protected:
     const sztest::Analogue c = scaled (Filter::order, 0.7, 1.5);
 
     void set (Filter& f, const sztest::Analogue& h) { f.setSCoefficients (h.den.data(), h.num.data()); }
+
+    /** 50 non-zero samples through a filter that has had no set yet all come out as 0. */
+    static void expectSilentBeforeAnySet (Filter& f)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            double x = 1.0 + i;
+            f.processMono (&x);
+            ASSERT_EQ (x, 0.0);
+        }
+    }
+};
+
+//==============================================================================
+// Coefficient-ramping family: every set starts a ramp of added steps at once.
+template <typename Filter>
+class CoefficientRampingFilter : public RampFilterFixture<Filter>
+{
+protected:
     std::vector<double> current (const Filter& f) { return rampedPart (f.getCurrentCoefficients()); }
     std::vector<double> target (const Filter& f) { return rampedPart (f.getTargetCoefficients()); }
     std::vector<double> step (const Filter& f) { return rampedPart (f.getRampStep()); }
@@ -41,13 +60,7 @@ TYPED_TEST (CoefficientRampingFilter, SilentUntilTheFirstSetWhichAppliesAtOnce)
 {
     TypeParam f;
     f.setSampleRate (44100.0f);
-
-    for (int i = 0; i < 50; ++i)
-    {
-        double x = 1.0 + i;
-        f.processMono (&x);
-        ASSERT_EQ (x, 0.0);
-    }
+    ASSERT_NO_FATAL_FAILURE (this->expectSilentBeforeAnySet (f));
 
     this->set (f, this->a);
     EXPECT_EQ (this->current (f), this->target (f));
@@ -154,15 +167,9 @@ TEST (CoefficientRampingFilter, RampLengthByRate)
 //==============================================================================
 // Sample-ramped family: a pending target, beginRamp, per-sample additions, exact end.
 template <typename Filter>
-class SampleRampedFilter : public ::testing::Test
+class SampleRampedFilter : public RampFilterFixture<Filter>
 {
 protected:
-    const sztest::Analogue a = scaled (Filter::order, 1.0, 1.0);
-    const sztest::Analogue b = scaled (Filter::order, 1.6, 0.5);
-    const sztest::Analogue c = scaled (Filter::order, 0.7, 1.5);
-
-    void set (Filter& f, const sztest::Analogue& h) { f.setSCoefficients (h.den.data(), h.num.data()); }
-
     std::vector<double> rampedOf (const sztest::Analogue& h, float rate) { return sztest::rampedTargetOf<Filter> (h, rate); }
 
     std::vector<double> current (const Filter& f) { return toVector (f.getCurrentCoefficients()); }
@@ -254,13 +261,7 @@ TYPED_TEST (SampleRampedFilter, SilentUntilTheFirstSetWhichAppliesAtOnce)
 {
     TypeParam f;
     f.setSampleRate (48000.0f);
-
-    for (int i = 0; i < 50; ++i)
-    {
-        double x = 1.0 + i;
-        f.processMono (&x);
-        ASSERT_EQ (x, 0.0);
-    }
+    ASSERT_NO_FATAL_FAILURE (this->expectSilentBeforeAnySet (f));
 
     this->set (f, this->a);
     this->set (f, this->b);
