@@ -1,19 +1,13 @@
 #include "SmoothVolumeFx.h"
+#include "SZBase.h"
 
 #include <cmath>
 
 int smoothVolumeRampLength (float sampleRate)
 {
-    if (sampleRate < 34050.0f)
-        return 1024;
-
-    if (sampleRate < 68000.0f)
-        return 2048;
-
-    if (sampleRate < 136000.0f)
-        return 4096;
-
-    return 8192;
+    // The same rate bands as the filters' transitions.
+    static constexpr int lengths[4] = { 1024, 2048, 4096, 8192 };
+    return lengths[SZBase::getSampleRateBand (sampleRate)];
 }
 
 //==============================================================================
