@@ -29,14 +29,6 @@ void DrovakLateGainStage::computeSPolynomials (float position, double* den, doub
     num[1] = -0.0484 - (w * 100000.0) * 2.2e-06;
 }
 
-void DrovakLateGainStage::update()
-{
-    const std::lock_guard<std::mutex> lock (updateMutex);
-    double den[2], num[2];
-    computeSPolynomials (getGain(), den, num);
-    setSCoefficients (den, num);
-}
-
 //==============================================================================
 DrovakLatePostGainStage1::DrovakLatePostGainStage1() { DrovakLatePostGainStage1::reset(); }
 DrovakLatePostGainStage1::~DrovakLatePostGainStage1() = default;
@@ -49,14 +41,6 @@ void DrovakLatePostGainStage1::computeSPolynomials (float position, double* den,
     den[1] = ((1.0 - w) * 100000.0) * 2.2e-06 + 0.022;
     num[0] = 0.0;
     num[1] = -0.484;
-}
-
-void DrovakLatePostGainStage1::update()
-{
-    const std::lock_guard<std::mutex> lock (updateMutex);
-    double den[2], num[2];
-    computeSPolynomials (getGain(), den, num);
-    setSCoefficients (den, num);
 }
 
 //==============================================================================
@@ -113,14 +97,6 @@ void DrovakLatePresenceStage::computeSPolynomials (float position, double* den, 
     evaluate (presenceDen, presenceNum, position, den, num);
 }
 
-void DrovakLatePresenceStage::update()
-{
-    const std::lock_guard<std::mutex> lock (updateMutex);
-    double den[4], num[4];
-    computeSPolynomials (getPresence(), den, num);
-    setSCoefficients (den, num);
-}
-
 //==============================================================================
 DrovakLateVolumeStage::DrovakLateVolumeStage() { DrovakLateVolumeStage::reset(); }
 DrovakLateVolumeStage::~DrovakLateVolumeStage() = default;
@@ -128,12 +104,4 @@ DrovakLateVolumeStage::~DrovakLateVolumeStage() = default;
 void DrovakLateVolumeStage::computeSPolynomials (float position, double* den, double* num)
 {
     evaluate (volumeDen, volumeNum, position, den, num);
-}
-
-void DrovakLateVolumeStage::update()
-{
-    const std::lock_guard<std::mutex> lock (updateMutex);
-    double den[4], num[4];
-    computeSPolynomials (getVolume(), den, num);
-    setSCoefficients (den, num);
 }

@@ -51,84 +51,84 @@ namespace DrovakLatePots
     float gainTaper (float position);
 } // namespace DrovakLatePots
 
+/** The part every single-pot stage shares: the pot position (an atomic, used as given) and an
+    update that, under the stage's own mutex, reads the position, computes Stage::computeSPolynomials
+    of it (N + 1 entries each) and publishes the set to the block-ramped filter. */
+template <int N, class Stage>
+class DrovakLateSinglePotStage : public BlockRampedSZFilter<N>
+{
+public:
+    void update() override
+    {
+        const std::lock_guard<std::mutex> lock (updateMutex);
+        double den[(size_t) N + 1], num[(size_t) N + 1];
+        Stage::computeSPolynomials (getPosition(), den, num);
+        this->setSCoefficients (den, num);
+    }
+
+protected:
+    void setPosition (float newPosition) { potPosition.store (newPosition, std::memory_order_relaxed); }
+    float getPosition() const { return potPosition.load (std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> potPosition { 0.0f };
+    std::mutex updateMutex;
+};
+
 /** First section of the gain pot, before the first op-amp block: an inverting high-pass at 7.23 Hz,
     H(s) = -(0.0484 + 0.22 w) s / (1 + 0.022 s); high-frequency gain -2.2 (g = 0) to -12.2 (g = 1). */
-class DrovakLateGainStage : public ModSZBase1y
+class DrovakLateGainStage : public DrovakLateSinglePotStage<1, DrovakLateGainStage>
 {
 public:
     DrovakLateGainStage();
     ~DrovakLateGainStage() override;
 
-    void setGain (float position) { gain.store (position, std::memory_order_relaxed); }
-    float getGain() const { return gain.load (std::memory_order_relaxed); }
-
-    void update() override;
+    void setGain (float position) { setPosition (position); }
+    float getGain() const { return getPosition(); }
 
     /** den and num for a gain position (two entries each, ascending powers of s). */
     static void computeSPolynomials (float position, double* den, double* num);
-
-private:
-    std::atomic<float> gain { 0.0f };
-    std::mutex updateMutex;
 };
 
 /** Second section of the gain pot, after the first op-amp block: an inverting high-pass,
     H(s) = -0.484 s / (1 + (0.022 + 0.22 (1 - w)) s); high-frequency gain -2 (g = 0) to -22 (g = 1),
     corner 0.66 Hz to 7.23 Hz. */
-class DrovakLatePostGainStage1 : public ModSZBase1y
+class DrovakLatePostGainStage1 : public DrovakLateSinglePotStage<1, DrovakLatePostGainStage1>
 {
 public:
     DrovakLatePostGainStage1();
     ~DrovakLatePostGainStage1() override;
 
-    void setGain (float position) { gain.store (position, std::memory_order_relaxed); }
-    float getGain() const { return gain.load (std::memory_order_relaxed); }
-
-    void update() override;
+    void setGain (float position) { setPosition (position); }
+    float getGain() const { return getPosition(); }
 
     static void computeSPolynomials (float position, double* den, double* num);
-
-private:
-    std::atomic<float> gain { 0.0f };
-    std::mutex updateMutex;
 };
 
 /** The presence network (third order): flat towards 1 at high frequencies at p = 0, lifting 10 kHz
     by about 27.6 dB at p = 1. */
-class DrovakLatePresenceStage : public ModSZBase3y
+class DrovakLatePresenceStage : public DrovakLateSinglePotStage<3, DrovakLatePresenceStage>
 {
 public:
     DrovakLatePresenceStage();
     ~DrovakLatePresenceStage() override;
 
-    void setPresence (float position) { presence.store (position, std::memory_order_relaxed); }
-    float getPresence() const { return presence.load (std::memory_order_relaxed); }
-
-    void update() override;
+    void setPresence (float position) { setPosition (position); }
+    float getPresence() const { return getPosition(); }
 
     static void computeSPolynomials (float position, double* den, double* num);
-
-private:
-    std::atomic<float> presence { 0.0f };
-    std::mutex updateMutex;
 };
 
 /** The level network (third order, inverting, denominator left unnormalised): about -2.2 at the top
     with the pot fully up, -0.022 fully down. */
-class DrovakLateVolumeStage : public ModSZBase3y
+class DrovakLateVolumeStage : public DrovakLateSinglePotStage<3, DrovakLateVolumeStage>
 {
 public:
     DrovakLateVolumeStage();
     ~DrovakLateVolumeStage() override;
 
-    void setVolume (float position) { volume.store (position, std::memory_order_relaxed); }
-    float getVolume() const { return volume.load (std::memory_order_relaxed); }
-
-    void update() override;
+    void setVolume (float position) { setPosition (position); }
+    float getVolume() const { return getPosition(); }
 
     static void computeSPolynomials (float position, double* den, double* num);
-
-private:
-    std::atomic<float> volume { 0.0f };
-    std::mutex updateMutex;
 };

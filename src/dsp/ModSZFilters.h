@@ -29,34 +29,22 @@
     storing the target and raising the flag, and, right after a reset, making the set current at once.
 */
 template <int N>
-class BlockRampedSZFilter : public SZBase
+class BlockRampedSZFilter : public ModulatedSZFilter<N>
 {
+    using Base = ModulatedSZFilter<N>;
+
 public:
-    static constexpr int order = N;
-    using RampedCoefficients = typename SZTargetHandOver<N>::RampedCoefficients;
+    using typename Base::RampedCoefficients;
 
     BlockRampedSZFilter()
     {
-        rampLength = 2048;
-        rampStepFactor = 0.00048828125;
         BlockRampedSZFilter::resetCoefficients();
         BlockRampedSZFilter::clear();
     }
 
     /** Stores the rate and sets the ramp length by band: 1024, 2048, 4096, 8192. Takes effect at the
         next beginRamp that starts a ramp; coefficients are not recomputed (call update). */
-    void setSampleRate (float newRate) override
-    {
-        SZBase::setSampleRate (newRate);
-        rampLength = lengthForRate (rampLengths, newRate);
-        rampStepFactor = 1.0 / rampLength;
-    }
-
-    void reset() override
-    {
-        resetCoefficients();
-        clear();
-    }
+    void setSampleRate (float newRate) override { this->setRampLengthForRate (rampLengths, newRate); }
 
     /** Zeroes both channels' histories; coefficients and ramp stay. */
     void clear() override { history = {}; }
@@ -64,22 +52,8 @@ public:
     /** Silent (all coefficients in use 0) until the next setSCoefficients, which applies at once. */
     void resetCoefficients() override
     {
-        handOver.reset();
-        current = {};
+        this->resetRampState();
         rampStart = {};
-        rampStep = {};
-        rampEnd = {};
-        rampCounter = 0;
-    }
-
-    void restartTransition() override {}
-
-    /** den and num: N+1 doubles each, ascending powers of s. Any non-processing thread. */
-    void setSCoefficients (const double* den, const double* num) override
-    {
-        SZCoefficientSet<N> set;
-        transform<N> (den, num, set);
-        handOver.publish (set);
     }
 
     /** Processing thread, once per block before its first sample: starts a ramp from the
@@ -87,17 +61,8 @@ public:
         in progress then runs on). */
     void beginRamp() noexcept
     {
-        RampedCoefficients newTarget;
-
-        if (! handOver.takePendingTarget (current, newTarget))
-            return;
-
-        rampStart = current;
-        rampEnd = newTarget;
-        rampCounter = 0;
-
-        for (size_t i = 0; i < rampStep.size(); ++i)
-            rampStep[i] = (rampEnd[i] - rampStart[i]) * rampStepFactor;
+        if (this->startRampToPendingTarget())
+            rampStart = current;
     }
 
     void processMono (double* sample) override
@@ -121,18 +86,18 @@ public:
         return roundLanesToFloat (filter<BothLanesOps> (x));
     }
 
-    // Read-only views for tests and diagnostics; the ramp state belongs to the processing thread.
-    const RampedCoefficients& getCurrentCoefficients() const noexcept { return current; }
+    // Read-only views for tests and diagnostics (more in ModulatedSZFilter).
     const RampedCoefficients& getRampStart() const noexcept { return rampStart; }
-    const RampedCoefficients& getRampStep() const noexcept { return rampStep; }
-    SZCoefficientSet<N> getTargetCoefficients() const noexcept { return handOver.getTarget(); }
-    bool isTargetPending() const noexcept { return handOver.isPending(); }
-    int getRampCounter() const noexcept { return rampCounter; }
-    int getRampLength() const noexcept { return rampLength; }
-    double getRampStepFactor() const noexcept { return rampStepFactor; }
     FilterHistory<N> getHistory (int channel) const noexcept { return history.channel (channel); }
 
 protected:
+    using Base::current;
+    using Base::handOver;
+    using Base::rampCounter;
+    using Base::rampEnd;
+    using Base::rampLength;
+    using Base::rampStep;
+
     /** The coefficient step that opens every process call. */
     void advanceRamp() noexcept
     {
@@ -160,15 +125,8 @@ protected:
 
     static constexpr int rampLengths[4] = { 1024, 2048, 4096, 8192 };
 
-    SZTargetHandOver<N> handOver;     // the target, its pending flag and the first-update rule
-    RampedCoefficients current {};    // a1 .. aN, b0 .. bN in use
     RampedCoefficients rampStart {};
-    RampedCoefficients rampStep {};
     StereoFilterHistory<N> history;   // both channels side by side
-    int32_t rampCounter = 0;          // equal to rampLength when no ramp runs
-    int32_t rampLength = 2048;
-    double rampStepFactor = 0.00048828125;
-    RampedCoefficients rampEnd {};    // the target this ramp ends on, taken in beginRamp
 
 private:
     void holdForPendingTarget() noexcept
@@ -187,8 +145,6 @@ class TransposedBlockRampedSZFilter : public BlockRampedSZFilter<N>
 public:
     TransposedBlockRampedSZFilter()
     {
-        this->rampLength = 2048;
-        this->rampStepFactor = 0.00048828125;
         TransposedBlockRampedSZFilter::resetCoefficients();
         TransposedBlockRampedSZFilter::clear();
     }

@@ -19,33 +19,21 @@
     ramp's end, the ramp ends on the target it was started toward (a complete set either way).
 */
 template <int N>
-class SampleRampedSZFilter : public SZBase
+class SampleRampedSZFilter : public ModulatedSZFilter<N>
 {
+    using Base = ModulatedSZFilter<N>;
+
 public:
-    static constexpr int order = N;
-    using RampedCoefficients = typename SZTargetHandOver<N>::RampedCoefficients;
+    using typename Base::RampedCoefficients;
 
     SampleRampedSZFilter()
     {
-        rampLength = 2048;
-        rampStepFactor = 1.0 / 2048;
         SampleRampedSZFilter::resetCoefficients();
         SampleRampedSZFilter::clear();
     }
 
     /** Stores the rate and sets the ramp length by band: 2048, 4096, 8192, 16384. */
-    void setSampleRate (float newRate) override
-    {
-        SZBase::setSampleRate (newRate);
-        rampLength = lengthForRate (rampLengths, newRate);
-        rampStepFactor = 1.0 / rampLength;
-    }
-
-    void reset() override
-    {
-        resetCoefficients();
-        clear();
-    }
+    void setSampleRate (float newRate) override { this->setRampLengthForRate (rampLengths, newRate); }
 
     void clear() override
     {
@@ -53,40 +41,11 @@ public:
         history[1] = {};
     }
 
-    void resetCoefficients() override
-    {
-        handOver.reset();
-        current = {};
-        rampStep = {};
-        rampEnd = {};
-        rampCounter = 0;
-    }
-
-    void restartTransition() override {}
-
-    /** Any non-processing thread; the first set after a reset applies at the next sample. */
-    void setSCoefficients (const double* den, const double* num) override
-    {
-        SZCoefficientSet<N> set;
-        transform<N> (den, num, set);
-        handOver.publish (set);
-    }
+    void resetCoefficients() override { this->resetRampState(); }
 
     /** Processing thread, once per block: restarts the ramp from the coefficients in use toward the
         newest pending target; nothing when none is pending. */
-    void beginRamp() noexcept
-    {
-        RampedCoefficients newTarget;
-
-        if (! handOver.takePendingTarget (current, newTarget))
-            return;
-
-        rampEnd = newTarget;
-        rampCounter = 0;
-
-        for (size_t i = 0; i < rampStep.size(); ++i)
-            rampStep[i] = (rampEnd[i] - current[i]) * rampStepFactor;
-    }
+    void beginRamp() noexcept { this->startRampToPendingTarget(); }
 
     void processMono (double* sample) override
     {
@@ -102,17 +61,17 @@ public:
         *right = (double) (float) filter (history[1], *right);
     }
 
-    // Read-only views for tests and diagnostics.
-    const RampedCoefficients& getCurrentCoefficients() const noexcept { return current; }
-    const RampedCoefficients& getRampStep() const noexcept { return rampStep; }
-    SZCoefficientSet<N> getTargetCoefficients() const noexcept { return handOver.getTarget(); }
-    bool isTargetPending() const noexcept { return handOver.isPending(); }
-    int getRampCounter() const noexcept { return rampCounter; }
-    int getRampLength() const noexcept { return rampLength; }
-    double getRampStepFactor() const noexcept { return rampStepFactor; }
+    // Read-only views for tests and diagnostics (more in ModulatedSZFilter).
     const FilterHistory<N>& getHistory (int channel) const noexcept { return history[channel != 0 ? 1 : 0]; }
 
 private:
+    using Base::current;
+    using Base::handOver;
+    using Base::rampCounter;
+    using Base::rampEnd;
+    using Base::rampLength;
+    using Base::rampStep;
+
     void advanceRamp() noexcept
     {
         handOver.takeInitialSet (current);
@@ -137,14 +96,7 @@ private:
 
     static constexpr int rampLengths[4] = { 2048, 4096, 8192, 16384 };
 
-    SZTargetHandOver<N> handOver;     // the target, its pending flag and the first-update rule
-    RampedCoefficients current {};    // a1 .. aN, b0 .. bN in use
-    RampedCoefficients rampStep {};
     FilterHistory<N> history[2];
-    int16_t rampCounter = 0;
-    int32_t rampLength = 2048;
-    double rampStepFactor = 1.0 / 2048;
-    RampedCoefficients rampEnd {};    // the target the running ramp was started toward
 };
 
 extern template class SampleRampedSZFilter<3>;

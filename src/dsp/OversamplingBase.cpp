@@ -2,7 +2,7 @@
 
 OversamplingBase::OversamplingBase()
 {
-    filters.clearCoefficients();
+    filters.bank.clearCoefficients();
     OversamplingBase::clear();
     OversamplingBase::resetCoefficients();
 }
@@ -39,9 +39,9 @@ void OversamplingBase::updateRate()
 
 void OversamplingBase::applyOversampling()
 {
-    filters.loadCoefficients (requestedIndex);
+    filters.bank.loadCoefficients (requestedIndex);
     appliedIndex = requestedIndex;
-    filtersActive = requestedIndex != 0;
+    filters.setActive (requestedIndex != 0);
     clear();
     fadePhase = fadingIn;
 }

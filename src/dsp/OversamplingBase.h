@@ -29,7 +29,7 @@ public:
     }
 
     /** Zeroes the filter memories. */
-    virtual void clear() { filters.clearMemories(); }
+    virtual void clear() { filters.bank.clearMemories(); }
 
     /** Fade gain 1, steps and lengths 0. */
     virtual void resetCoefficients();
@@ -46,31 +46,18 @@ public:
 
     void setHostSampleRate (float newRate) { hostSampleRate = newRate; }
 
-    void upsampleFilterMono (double* x)
-    {
-        if (filtersActive)
-            filters.upsampleMono (x);
-    }
-
-    void upsampleFilterStereo (double* left, double* right)
-    {
-        if (filtersActive)
-            filters.upsampleStereo (left, right);
-    }
+    void upsampleFilterMono (double* x) { filters.upsampleMono (x); }
+    void upsampleFilterStereo (double* left, double* right) { filters.upsampleStereo (left, right); }
 
     void downsampleFilterMono (double* x)
     {
-        if (filtersActive)
-            filters.downsampleMono (x);
-
+        filters.downsampleMono (x);
         *x *= advanceFade();
     }
 
     void downsampleFilterStereo (double* left, double* right)
     {
-        if (filtersActive)
-            filters.downsampleStereo (left, right);
-
+        filters.downsampleStereo (left, right);
         const auto gain = advanceFade();
         *left *= gain;
         *right *= gain;
@@ -82,13 +69,13 @@ public:
 
     int getRequestedIndex() const { return requestedIndex; }
     int getAppliedIndex() const { return appliedIndex; }
-    bool areFiltersActive() const { return filtersActive; }
+    bool areFiltersActive() const { return filters.isActive(); }
     float getWorkingSampleRate() const { return workingSampleRate; }
     int getFadePhase() const { return fadePhase; }
     double getFadeGain() const { return fadeGain; }
     int getFadeInLength() const { return fadeInLength; }
     int getFadeOutLength() const { return fadeOutLength; }
-    const OversamplingFilterBank& getFilterBank() const { return filters; }
+    const OversamplingFilterBank& getFilterBank() const { return filters.bank; }
 
 private:
     /** Returns the gain for this call and steps the fade. */
@@ -136,10 +123,9 @@ private:
     int appliedIndex = 0;
     int lastIndex = 0;
     int fadePhase = idle;
-    bool filtersActive = false;
     float hostSampleRate = 44100.0f;
     float workingSampleRate = 44100.0f;
-    OversamplingFilterBank filters;
+    SwitchedOversamplingFilters<bool> filters;
     double fadeGain = 1.0;
     double fadeInStep = 0.0;
     double fadeOutStep = 0.0;

@@ -2,7 +2,7 @@
 
 OversamplingBase2::OversamplingBase2()
 {
-    filters.clearCoefficients();
+    filters.bank.clearCoefficients();
     clearOversamplingFilters();
     resetOversamplingCoefficients();
 }
@@ -24,8 +24,8 @@ void OversamplingBase2::applyOversampling()
 {
     const auto index = getRequestedIndex();
 
-    filters.loadCoefficients (index);
+    filters.bank.loadCoefficients (index);
     appliedIndex.store (index, std::memory_order_relaxed);
-    filtersActive.store (index != 0, std::memory_order_relaxed);
+    filters.setActive (index != 0);
     clear();
 }

@@ -77,60 +77,33 @@ public:
 
     void setHostSampleRate (float newRate) { hostSampleRate.store (newRate, std::memory_order_relaxed); }
 
-    void clearOversamplingFilters() { filters.clearMemories(); }
+    void clearOversamplingFilters() { filters.bank.clearMemories(); }
     void resetOversamplingCoefficients() {}
 
-    void upsampleFilterMono (double* x)
-    {
-        if (filtersActive.load (std::memory_order_relaxed))
-            filters.upsampleMono (x);
-    }
-
-    void downsampleFilterMono (double* x)
-    {
-        if (filtersActive.load (std::memory_order_relaxed))
-            filters.downsampleMono (x);
-    }
-
-    void upsampleFilterStereo (double* left, double* right)
-    {
-        if (filtersActive.load (std::memory_order_relaxed))
-            filters.upsampleStereo (left, right);
-    }
-
-    void downsampleFilterStereo (double* left, double* right)
-    {
-        if (filtersActive.load (std::memory_order_relaxed))
-            filters.downsampleStereo (left, right);
-    }
+    void upsampleFilterMono (double* x) { filters.upsampleMono (x); }
+    void downsampleFilterMono (double* x) { filters.downsampleMono (x); }
+    void upsampleFilterStereo (double* left, double* right) { filters.upsampleStereo (left, right); }
+    void downsampleFilterStereo (double* left, double* right) { filters.downsampleStereo (left, right); }
 
     /** The stereo filters on both channels at once (lane 0 left, lane 1 right). */
-    __m128d upsampleFilterLanes (__m128d x)
-    {
-        return filtersActive.load (std::memory_order_relaxed) ? filters.upsampleLanes (x) : x;
-    }
-
-    __m128d downsampleFilterLanes (__m128d x)
-    {
-        return filtersActive.load (std::memory_order_relaxed) ? filters.downsampleLanes (x) : x;
-    }
+    __m128d upsampleFilterLanes (__m128d x) { return filters.upsampleLanes (x); }
+    __m128d downsampleFilterLanes (__m128d x) { return filters.downsampleLanes (x); }
 
     int getRequestedIndex() const { return requestedIndex.load (std::memory_order_relaxed); }
     int getAppliedIndex() const { return appliedIndex.load (std::memory_order_relaxed); }
-    bool areFiltersActive() const { return filtersActive.load (std::memory_order_relaxed); }
+    bool areFiltersActive() const { return filters.isActive(); }
     float getHostSampleRate() const { return hostSampleRate.load (std::memory_order_relaxed); }
     float getWorkingSampleRate() const { return workingSampleRate.load (std::memory_order_relaxed); }
 
     /** Sub-samples per host sample at the applied index; 0 means "leave the block untouched". */
     int getAppliedSubSamples() const { return OversamplingFilterTable::subSamplesOfIndex (getAppliedIndex()); }
 
-    const OversamplingFilterBank& getFilterBank() const { return filters; }
+    const OversamplingFilterBank& getFilterBank() const { return filters.bank; }
 
 private:
     std::atomic<int> requestedIndex { 0 };
     std::atomic<int> appliedIndex { 0 };
-    std::atomic<bool> filtersActive { false };
     std::atomic<float> hostSampleRate { 44100.0f };
     std::atomic<float> workingSampleRate { 44100.0f };
-    OversamplingFilterBank filters;
+    SwitchedOversamplingFilters<std::atomic<bool>> filters;
 };

@@ -3,6 +3,7 @@
 #include "StereoLanes.h"
 
 #include <array>
+#include <atomic>
 
 /** The fixed 14th-order IIR low-pass that every oversampler of the library uses both as its
     interpolation (up-sampling) and its anti-alias (down-sampling) filter, one design per factor,
@@ -192,4 +193,54 @@ private:
     alignas (16) double numeratorLanes[numTaps][2] {};   // the same values, once per lane
     alignas (16) double denominatorLanes[numTaps][2] {};
     Memories memories[numFilters];
+};
+
+/** A filter bank behind an on/off switch, as every oversampler drives it: while the switch is off the
+    filter calls leave their samples and the memories untouched. Flag is bool for an owner that is
+    driven from one thread, std::atomic<bool> (read and written relaxed) where the switch is flipped
+    off the audio thread. */
+template <typename Flag>
+class SwitchedOversamplingFilters
+{
+public:
+    bool isActive() const noexcept { return read (active); }
+    void setActive (bool on) noexcept { write (active, on); }
+
+    void upsampleMono (double* x)
+    {
+        if (isActive())
+            bank.upsampleMono (x);
+    }
+
+    void downsampleMono (double* x)
+    {
+        if (isActive())
+            bank.downsampleMono (x);
+    }
+
+    void upsampleStereo (double* left, double* right)
+    {
+        if (isActive())
+            bank.upsampleStereo (left, right);
+    }
+
+    void downsampleStereo (double* left, double* right)
+    {
+        if (isActive())
+            bank.downsampleStereo (left, right);
+    }
+
+    /** The stereo calls on both channels at once (lane 0 left, lane 1 right). */
+    __m128d upsampleLanes (__m128d x) { return isActive() ? bank.upsampleLanes (x) : x; }
+    __m128d downsampleLanes (__m128d x) { return isActive() ? bank.downsampleLanes (x) : x; }
+
+    OversamplingFilterBank bank;
+
+private:
+    static bool read (const bool& flag) noexcept { return flag; }
+    static bool read (const std::atomic<bool>& flag) noexcept { return flag.load (std::memory_order_relaxed); }
+    static void write (bool& flag, bool on) noexcept { flag = on; }
+    static void write (std::atomic<bool>& flag, bool on) noexcept { flag.store (on, std::memory_order_relaxed); }
+
+    Flag active { false };
 };

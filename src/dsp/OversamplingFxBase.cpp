@@ -9,8 +9,8 @@ OversamplingFxBase::OversamplingFxBase()
 void OversamplingFxBase::resetCoefficients()
 {
     oversamplingIndex = 0;
-    filtersActive = false;
-    filters.clearCoefficients();
+    filters.setActive (false);
+    filters.bank.clearCoefficients();
 }
 
 void OversamplingFxBase::update()
@@ -19,10 +19,10 @@ void OversamplingFxBase::update()
 
     if (oversamplingIndex == 0)
     {
-        filtersActive = false;
+        filters.setActive (false);
         return;
     }
 
-    filtersActive = true;
-    filters.loadCoefficients (oversamplingIndex);
+    filters.setActive (true);
+    filters.bank.loadCoefficients (oversamplingIndex);
 }

@@ -13,7 +13,7 @@ public:
     OversamplingFxBase();
 
     /** Zeroes the filter memories. */
-    void clear() override { filters.clearMemories(); }
+    void clear() override { filters.bank.clearMemories(); }
 
     /** Index 0, filters inactive, coefficients zero. */
     void resetCoefficients() override;
@@ -24,35 +24,15 @@ public:
 
     virtual void setOversamplingIndex (int index) { oversamplingIndex = index; }
     int getOversamplingIndex() const { return oversamplingIndex; }
-    bool areFiltersActive() const { return filtersActive; }
-    const OversamplingFilterBank& getFilterBank() const { return filters; }
+    bool areFiltersActive() const { return filters.isActive(); }
+    const OversamplingFilterBank& getFilterBank() const { return filters.bank; }
 
-    void upsampleFilterMono (double* x)
-    {
-        if (filtersActive)
-            filters.upsampleMono (x);
-    }
-
-    void upsampleFilterStereo (double* left, double* right)
-    {
-        if (filtersActive)
-            filters.upsampleStereo (left, right);
-    }
-
-    void downsampleFilterMono (double* x)
-    {
-        if (filtersActive)
-            filters.downsampleMono (x);
-    }
-
-    void downsampleFilterStereo (double* left, double* right)
-    {
-        if (filtersActive)
-            filters.downsampleStereo (left, right);
-    }
+    void upsampleFilterMono (double* x) { filters.upsampleMono (x); }
+    void upsampleFilterStereo (double* left, double* right) { filters.upsampleStereo (left, right); }
+    void downsampleFilterMono (double* x) { filters.downsampleMono (x); }
+    void downsampleFilterStereo (double* left, double* right) { filters.downsampleStereo (left, right); }
 
 private:
     int oversamplingIndex = 0;
-    bool filtersActive = false;
-    OversamplingFilterBank filters;
+    SwitchedOversamplingFilters<bool> filters;
 };

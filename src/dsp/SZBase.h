@@ -28,6 +28,18 @@ struct SZCoefficientSet
     }
 };
 
+/** Calls fn on the matching entries of the given sets for a1 .. aN, then b0 .. bN: the part of a set
+    that the filters ramp or copy (a0, the divisor, is left out). */
+template <int N, typename Fn, typename... Sets>
+void forEachRampedCoefficient (Fn&& fn, Sets&... sets) noexcept
+{
+    for (size_t k = 1; k <= (size_t) N; ++k)
+        fn (sets.a[k]...);
+
+    for (size_t k = 0; k <= (size_t) N; ++k)
+        fn (sets.b[k]...);
+}
+
 /** One channel's memory of an order-N direct-form-I filter: x[0] is x1 (the newest input) .. x[N-1]
     is xN, and likewise y for the outputs. The transposed form keeps its state s1 .. sN in x. */
 template <int N>

@@ -132,10 +132,7 @@ private:
 
     static void copyRampedPart (const SZCoefficientSet<N>& from, SZCoefficientSet<N>& to) noexcept
     {
-        for (size_t k = 1; k <= (size_t) N; ++k)
-            to.a[k] = from.a[k];
-
-        to.b = from.b;
+        forEachRampedCoefficient<N> ([] (const double& f, double& t) { t = f; }, from, to);
     }
 
     /** The new filter's output after the first half of the guard, or its held output. */

@@ -215,3 +215,89 @@ private:
     std::atomic<bool> initialSetPending { false };
     std::mutex writerMutex;
 };
+
+/** What the two modulated families (block-ramped and sample-ramped) share: the hand-over of every
+    new set from the writer threads, the coefficients in use, and a ramp toward the newest target
+    started by beginRamp with one step per coefficient, (target - in use) * rampStepFactor. How the
+    ramp advances, the ramp lengths per rate band and the histories are each family's own.
+
+    Threads: setSCoefficients on any non-processing thread; the ramp state and the coefficients in
+    use belong to the processing thread; reset and resetCoefficients are lifecycle calls. */
+template <int N>
+class ModulatedSZFilter : public SZBase
+{
+public:
+    static constexpr int order = N;
+    using RampedCoefficients = typename SZTargetHandOver<N>::RampedCoefficients;
+
+    void reset() override
+    {
+        resetCoefficients();
+        clear();
+    }
+
+    void restartTransition() override {}
+
+    /** den and num: N+1 doubles each, ascending powers of s. Any non-processing thread; the first
+        set after a reset applies at the next processed sample. */
+    void setSCoefficients (const double* den, const double* num) override
+    {
+        SZCoefficientSet<N> set;
+        transform<N> (den, num, set);
+        handOver.publish (set);
+    }
+
+    // Read-only views for tests and diagnostics; the ramp state belongs to the processing thread.
+    const RampedCoefficients& getCurrentCoefficients() const noexcept { return current; }
+    const RampedCoefficients& getRampStep() const noexcept { return rampStep; }
+    SZCoefficientSet<N> getTargetCoefficients() const noexcept { return handOver.getTarget(); }
+    bool isTargetPending() const noexcept { return handOver.isPending(); }
+    int getRampCounter() const noexcept { return rampCounter; }
+    int getRampLength() const noexcept { return rampLength; }
+    double getRampStepFactor() const noexcept { return rampStepFactor; }
+
+protected:
+    /** Stores the rate and takes the ramp length of its band from the family's table. */
+    void setRampLengthForRate (const int (&lengthPerBand)[4], float newRate)
+    {
+        SZBase::setSampleRate (newRate);
+        rampLength = lengthForRate (lengthPerBand, newRate);
+        rampStepFactor = 1.0 / rampLength;
+    }
+
+    /** Silent (everything in use 0), no ramp, no target, and the next set applies at once. */
+    void resetRampState()
+    {
+        handOver.reset();
+        current = {};
+        rampStep = {};
+        rampEnd = {};
+        rampCounter = 0;
+    }
+
+    /** Processing thread: takes the newest pending target as the ramp's end and computes the steps
+        from the coefficients in use; false (nothing changed) when no target is pending. */
+    bool startRampToPendingTarget() noexcept
+    {
+        RampedCoefficients newTarget;
+
+        if (! handOver.takePendingTarget (current, newTarget))
+            return false;
+
+        rampEnd = newTarget;
+        rampCounter = 0;
+
+        for (size_t i = 0; i < rampStep.size(); ++i)
+            rampStep[i] = (rampEnd[i] - current[i]) * rampStepFactor;
+
+        return true;
+    }
+
+    SZTargetHandOver<N> handOver;     // the target, its pending flag and the first-update rule
+    RampedCoefficients current {};    // a1 .. aN, b0 .. bN in use
+    RampedCoefficients rampStep {};
+    int32_t rampCounter = 0;          // equal to rampLength when no ramp runs
+    int32_t rampLength = 2048;
+    double rampStepFactor = 1.0 / 2048;
+    RampedCoefficients rampEnd {};    // the target the running ramp was started toward
+};

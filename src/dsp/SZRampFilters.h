@@ -94,23 +94,14 @@ private:
     template <typename Fn>
     void forEachRamped (Fn&& fn) noexcept
     {
-        for (size_t k = 1; k <= (size_t) N; ++k)
-            fn (target.a[k], current.a[k], rampStep.a[k]);
-
-        for (size_t k = 0; k <= (size_t) N; ++k)
-            fn (target.b[k], current.b[k], rampStep.b[k]);
+        forEachRampedCoefficient<N> (fn, target, current, rampStep);
     }
 
     void advanceRamp() noexcept
     {
         if (rampCounter < rampLength)
         {
-            for (size_t k = 1; k <= (size_t) N; ++k)
-                current.a[k] += rampStep.a[k];
-
-            for (size_t k = 0; k <= (size_t) N; ++k)
-                current.b[k] += rampStep.b[k];
-
+            forEachRampedCoefficient<N> ([] (double& c, const double& step) { c += step; }, current, rampStep);
             ++rampCounter;
         }
     }

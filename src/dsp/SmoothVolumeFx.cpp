@@ -1,42 +1,25 @@
 #include "SmoothVolumeFx.h"
+#include "SZBase.h"
 
 #include <cmath>
 
 int smoothVolumeRampLength (float sampleRate)
 {
-    if (sampleRate < 34050.0f)
-        return 1024;
-
-    if (sampleRate < 68000.0f)
-        return 2048;
-
-    if (sampleRate < 136000.0f)
-        return 4096;
-
-    return 8192;
+    // The same rate bands as the filters' transitions.
+    static constexpr int lengths[4] = { 1024, 2048, 4096, 8192 };
+    return lengths[SZBase::getSampleRateBand (sampleRate)];
 }
 
 //==============================================================================
 void SmoothVolumeFx::setSampleRate (float newRate)
 {
     FxModuleBase::setSampleRate (newRate);
-    rampLength = smoothVolumeRampLength (sampleRate);
-
-    // A ramp that is already past the new length would never reach its end.
-    if (rampCounter > rampLength)
-    {
-        rampCounter = (std::int16_t) rampLength;
-        currentGain = rampTarget;
-        gainStep = 0.0f;
-    }
+    ramp.setLength (smoothVolumeRampLength (sampleRate), rampTarget);
 }
 
 void SmoothVolumeFx::resetCoefficients()
 {
-    firstUpdate = true;
-    rampCounter = 0;
-    currentGain = 0.0f;
-    gainStep = 0.0f;
+    ramp.reset();
     rampTarget = targetGain.load (std::memory_order_relaxed);
 }
 
@@ -50,24 +33,14 @@ void SmoothVolumeFx::snapToTarget()
 {
     const auto target = targetGain.load (std::memory_order_relaxed);
     lastTargetGain = target;
-    currentGain = target;
     rampTarget = target;
-    rampCounter = (std::int16_t) rampLength;
-    gainStep = 0.0f;
-    firstUpdate = false;
+    ramp.snap (target);
 }
 
 void SmoothVolumeFx::startRamp (float target)
 {
-    if (firstUpdate)
-    {
-        currentGain = target;
-        firstUpdate = false;
-    }
-
-    gainStep = (1.0f / (float) rampLength) * (target - currentGain);
+    ramp.start (target);
     rampTarget = target;
-    rampCounter = 0;
 }
 
 void SmoothVolumeFx::beginBlock()
@@ -111,23 +84,12 @@ void SmoothVolumeFx::processStereo (float* left, float* right, int numSamples)
 void SmoothVolume::setSampleRate (float newRate)
 {
     CommonBase::setSampleRate (newRate);
-    rampLength = smoothVolumeRampLength (sampleRate);
-    rampLengthReal = (double) rampLength;
-
-    if (rampCounter > rampLength)
-    {
-        rampCounter = (std::int16_t) rampLength;
-        currentGain = targetGain;
-        gainStep = 0.0;
-    }
+    ramp.setLength (smoothVolumeRampLength (sampleRate), targetGain);
 }
 
 void SmoothVolume::reset()
 {
-    firstUpdate = true;
-    rampCounter = 0;
-    currentGain = 0.0;
-    gainStep = 0.0;
+    ramp.reset();
 }
 
 void SmoothVolume::setGain (float newGain)
@@ -138,36 +100,12 @@ void SmoothVolume::setGain (float newGain)
 
 void SmoothVolume::update()
 {
-    if (firstUpdate)
-    {
-        currentGain = targetGain;
-        firstUpdate = false;
-    }
-
-    gainStep = (1.0 / rampLengthReal) * (targetGain - currentGain);
-    rampCounter = 0;
+    ramp.start (targetGain);
 }
 
 void SmoothVolume::snapToTarget()
 {
-    rampCounter = (std::int16_t) rampLength;
-    currentGain = targetGain;
-    gainStep = 0.0;
-    firstUpdate = false;
-}
-
-double SmoothVolume::advance()
-{
-    if (rampCounter < rampLength)
-    {
-        ++rampCounter;
-        currentGain += gainStep;
-
-        if (rampCounter == rampLength)
-            currentGain = targetGain;
-    }
-
-    return currentGain;
+    ramp.snap (targetGain);
 }
 
 void SmoothVolume::processMono (double* sample)

@@ -9,6 +9,88 @@
     below 68000 Hz 2048, below 136000 Hz 4096, otherwise 8192. */
 int smoothVolumeRampLength (float sampleRate);
 
+/** The linear gain glide both volume smoothers run, in float or double: from the gain reached so far
+    to a target in a fixed step per sample over `getRampLength()` samples, ending exactly on the gain
+    the owner names at the last step. The first start after construction or `reset` jumps to its
+    target. Single-threaded: it belongs to its owner's processing thread. */
+template <typename T>
+class LinearGainRamp
+{
+public:
+    /** "First update" state, gain 0, no ramp. */
+    void reset()
+    {
+        firstUpdate = true;
+        rampCounter = 0;
+        currentGain = T (0);
+        gainStep = T (0);
+    }
+
+    /** A new length; a ramp already past it ends on endGain at once. */
+    void setLength (int newLength, T endGain)
+    {
+        rampLength = newLength;
+
+        // A ramp that is already past the new length would never reach its end.
+        if (rampCounter > rampLength)
+        {
+            rampCounter = (std::int16_t) rampLength;
+            currentGain = endGain;
+            gainStep = T (0);
+        }
+    }
+
+    /** Starts a ramp from the gain reached to target (a jump in the "first update" state). */
+    void start (T target)
+    {
+        if (firstUpdate)
+        {
+            currentGain = target;
+            firstUpdate = false;
+        }
+
+        gainStep = (T (1) / (T) rampLength) * (target - currentGain);
+        rampCounter = 0;
+    }
+
+    /** Gain on target at once, no ramp running, and the next start glides. */
+    void snap (T target)
+    {
+        rampCounter = (std::int16_t) rampLength;
+        currentGain = target;
+        gainStep = T (0);
+        firstUpdate = false;
+    }
+
+    /** One step: the gain for this sample; the ramp's last step lands on endGain. */
+    T advance (T endGain)
+    {
+        if (rampCounter < rampLength)
+        {
+            ++rampCounter;
+            currentGain += gainStep;
+
+            if (rampCounter == rampLength)
+                currentGain = endGain;
+        }
+
+        return currentGain;
+    }
+
+    T getCurrentGain() const { return currentGain; }
+    T getGainStep() const { return gainStep; }
+    int getRampCounter() const { return rampCounter; }
+    int getRampLength() const { return rampLength; }
+    bool isFirstUpdatePending() const { return firstUpdate; }
+
+private:
+    T currentGain = T (0);
+    T gainStep = T (0);
+    std::int16_t rampCounter = 0;
+    bool firstUpdate = true;
+    int rampLength = 2048;
+};
+
 /** The input-volume control: multiplies float blocks by a gain that glides linearly to each new
     target over a ramp of `getRampLength()` samples.
 
@@ -51,11 +133,11 @@ public:
     /** Gain on target at once, no ramp pending, and the next `update` glides. */
     void snapToTarget();
 
-    float getCurrentGain() const { return currentGain; }
-    float getGainStep() const { return gainStep; }
-    int getRampCounter() const { return rampCounter; }
-    int getRampLength() const { return rampLength; }
-    bool isFirstUpdatePending() const { return firstUpdate; }
+    float getCurrentGain() const { return ramp.getCurrentGain(); }
+    float getGainStep() const { return ramp.getGainStep(); }
+    int getRampCounter() const { return ramp.getRampCounter(); }
+    int getRampLength() const { return ramp.getRampLength(); }
+    bool isFirstUpdatePending() const { return ramp.isFirstUpdatePending(); }
 
 private:
     void startRamp (float target);
@@ -63,27 +145,11 @@ private:
     /** Reads the target once per block and starts a ramp when it moved. */
     void beginBlock();
 
-    float advance()
-    {
-        if (rampCounter < rampLength)
-        {
-            ++rampCounter;
-            currentGain += gainStep;
+    float advance() { return ramp.advance (rampTarget); }
 
-            if (rampCounter == rampLength)
-                currentGain = rampTarget;
-        }
-
-        return currentGain;
-    }
-
-    float currentGain = 0.0f;
+    LinearGainRamp<float> ramp;
     std::atomic<float> targetGain { 0.0f };
     float lastTargetGain = -1.0f;
-    float gainStep = 0.0f;
-    std::int16_t rampCounter = 0;
-    bool firstUpdate = true;
-    int rampLength = 2048;
     float rampTarget = 0.0f; // the target the running ramp ends on
 };
 
@@ -123,17 +189,13 @@ public:
     void clear() {}
     void resetCoefficients() { reset(); }
 
-    double getCurrentGain() const { return currentGain; }
-    int getRampLength() const { return rampLength; }
+    double getCurrentGain() const { return ramp.getCurrentGain(); }
+    int getRampLength() const { return ramp.getRampLength(); }
 
 private:
-    double advance();
+    /** The ramp's last step lands on the target as it stands then. */
+    double advance() { return ramp.advance (targetGain); }
 
-    double currentGain = 0.0;
+    LinearGainRamp<double> ramp;
     double targetGain = 0.0;
-    double gainStep = 0.0;
-    std::int16_t rampCounter = 0;
-    bool firstUpdate = true;
-    int rampLength = 2048;
-    double rampLengthReal = 2048.0;
 };

@@ -3,50 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
 {
-/** The analogue set of the order with its frequencies scaled by 1 / factor and its gain by gain. */
-sztest::Analogue scaled (int order, double factor, double gain)
-{
-    auto h = sztest::analogueOfOrder (order);
+using sztest::processSilence;
+using sztest::scaled;
 
-    for (size_t i = 0; i < h.den.size(); ++i)
-    {
-        h.den[i] *= std::pow (factor, (double) i);
-        h.num[i] *= gain * std::pow (factor, (double) i);
-    }
-
-    return h;
-}
-
+/** sztest::rampedTargetOf in the filter's own array type. */
 template <typename Filter>
 typename Filter::RampedCoefficients rampedOf (const sztest::Analogue& h, float rate)
 {
-    Filter probe;
-    probe.setSampleRate (rate);
-    probe.setSCoefficients (h.den.data(), h.num.data());
-    const auto set = probe.getTargetCoefficients();
+    const auto v = sztest::rampedTargetOf<Filter> (h, rate);
     typename Filter::RampedCoefficients r;
-
-    for (int k = 1; k <= Filter::order; ++k)
-        r[(size_t) k - 1] = set.a[(size_t) k];
-
-    for (int k = 0; k <= Filter::order; ++k)
-        r[(size_t) (Filter::order + k)] = set.b[(size_t) k];
-
+    std::copy (v.begin(), v.end(), r.begin());
     return r;
-}
-
-template <typename Filter>
-void processSilence (Filter& f, int samples)
-{
-    for (int i = 0; i < samples; ++i)
-    {
-        double x = 0.0;
-        f.processMono (&x);
-    }
 }
 
 //==============================================================================

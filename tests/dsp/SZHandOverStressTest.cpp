@@ -18,36 +18,9 @@
 
 namespace
 {
-sztest::Analogue scaled (int order, double factor, double gain)
-{
-    auto h = sztest::analogueOfOrder (order);
-
-    for (size_t i = 0; i < h.den.size(); ++i)
-    {
-        h.den[i] *= std::pow (factor, (double) i);
-        h.num[i] *= gain * std::pow (factor, (double) i);
-    }
-
-    return h;
-}
-
-template <typename Filter>
-std::vector<double> rampedOf (const sztest::Analogue& h, float rate)
-{
-    Filter probe;
-    probe.setSampleRate (rate);
-    probe.setSCoefficients (h.den.data(), h.num.data());
-    const auto set = probe.getTargetCoefficients();
-    std::vector<double> v;
-
-    for (int k = 1; k <= Filter::order; ++k)
-        v.push_back (set.a[(size_t) k]);
-
-    for (int k = 0; k <= Filter::order; ++k)
-        v.push_back (set.b[(size_t) k]);
-
-    return v;
-}
+using sztest::rampedTargetOf;
+using sztest::rampedPart;
+using sztest::scaled;
 
 /** Where c lies on the segment from a to b: one common fraction for every coefficient, or NaN. */
 double fractionOnSegment (const std::vector<double>& a, const std::vector<double>& b, const double* c)
@@ -83,8 +56,8 @@ void runHandOverStress (float rate, int writesPerThread)
 {
     const auto a = scaled (Filter::order, 1.0, 1.0);
     const auto b = scaled (Filter::order, 1.8, 0.4);
-    const auto rampedA = rampedOf<Filter> (a, rate);
-    const auto rampedB = rampedOf<Filter> (b, rate);
+    const auto rampedA = rampedTargetOf<Filter> (a, rate);
+    const auto rampedB = rampedTargetOf<Filter> (b, rate);
 
     Filter filter;
     filter.setSampleRate (rate);
@@ -158,14 +131,7 @@ void runHandOverStress (float rate, int writesPerThread)
     EXPECT_GT (inBetween, 0) << "no ramp ran while the writers were busy";
 
     // once the writers are done, the next ramp ends exactly on the last written target
-    const auto last = filter.getTargetCoefficients();
-    std::vector<double> lastRamped;
-
-    for (int k = 1; k <= Filter::order; ++k)
-        lastRamped.push_back (last.a[(size_t) k]);
-
-    for (int k = 0; k <= Filter::order; ++k)
-        lastRamped.push_back (last.b[(size_t) k]);
+    const auto lastRamped = rampedPart (filter.getTargetCoefficients());
 
     EXPECT_TRUE (lastRamped == rampedA || lastRamped == rampedB);
     filter.beginRamp();

@@ -8,43 +8,9 @@
 
 namespace
 {
-sztest::Analogue scaled (int order, double factor, double gain)
-{
-    auto h = sztest::analogueOfOrder (order);
-
-    for (size_t i = 0; i < h.den.size(); ++i)
-    {
-        h.den[i] *= std::pow (factor, (double) i);
-        h.num[i] *= gain * std::pow (factor, (double) i);
-    }
-
-    return h;
-}
-
-template <typename Filter>
-void processSilence (Filter& f, int samples)
-{
-    for (int i = 0; i < samples; ++i)
-    {
-        double x = 0.0;
-        f.processMono (&x);
-    }
-}
-
-/** a1 .. aN, b0 .. bN of a coefficient set. */
-template <int N>
-std::vector<double> rampedPart (const SZCoefficientSet<N>& set)
-{
-    std::vector<double> v;
-
-    for (int k = 1; k <= N; ++k)
-        v.push_back (set.a[(size_t) k]);
-
-    for (int k = 0; k <= N; ++k)
-        v.push_back (set.b[(size_t) k]);
-
-    return v;
-}
+using sztest::processSilence;
+using sztest::rampedPart;
+using sztest::scaled;
 
 template <typename Array>
 std::vector<double> toVector (const Array& a)
@@ -52,10 +18,10 @@ std::vector<double> toVector (const Array& a)
     return std::vector<double> (a.begin(), a.end());
 }
 
-//==============================================================================
-// Coefficient-ramping family: every set starts a ramp of added steps at once.
+/** What both ramp families' tests start from: three analogue sets of the filter's order, and the
+    check that a fresh filter is silent before its first set. */
 template <typename Filter>
-class CoefficientRampingFilter : public ::testing::Test
+class RampFilterFixture : public ::testing::Test
 {
 protected:
     const sztest::Analogue a = scaled (Filter::order, 1.0, 1.0);
@@ -63,6 +29,25 @@ protected:
     const sztest::Analogue c = scaled (Filter::order, 0.7, 1.5);
 
     void set (Filter& f, const sztest::Analogue& h) { f.setSCoefficients (h.den.data(), h.num.data()); }
+
+    /** 50 non-zero samples through a filter that has had no set yet all come out as 0. */
+    static void expectSilentBeforeAnySet (Filter& f)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            double x = 1.0 + i;
+            f.processMono (&x);
+            ASSERT_EQ (x, 0.0);
+        }
+    }
+};
+
+//==============================================================================
+// Coefficient-ramping family: every set starts a ramp of added steps at once.
+template <typename Filter>
+class CoefficientRampingFilter : public RampFilterFixture<Filter>
+{
+protected:
     std::vector<double> current (const Filter& f) { return rampedPart (f.getCurrentCoefficients()); }
     std::vector<double> target (const Filter& f) { return rampedPart (f.getTargetCoefficients()); }
     std::vector<double> step (const Filter& f) { return rampedPart (f.getRampStep()); }
@@ -75,13 +60,7 @@ TYPED_TEST (CoefficientRampingFilter, SilentUntilTheFirstSetWhichAppliesAtOnce)
 {
     TypeParam f;
     f.setSampleRate (44100.0f);
-
-    for (int i = 0; i < 50; ++i)
-    {
-        double x = 1.0 + i;
-        f.processMono (&x);
-        ASSERT_EQ (x, 0.0);
-    }
+    ASSERT_NO_FATAL_FAILURE (this->expectSilentBeforeAnySet (f));
 
     this->set (f, this->a);
     EXPECT_EQ (this->current (f), this->target (f));
@@ -188,22 +167,10 @@ TEST (CoefficientRampingFilter, RampLengthByRate)
 //==============================================================================
 // Sample-ramped family: a pending target, beginRamp, per-sample additions, exact end.
 template <typename Filter>
-class SampleRampedFilter : public ::testing::Test
+class SampleRampedFilter : public RampFilterFixture<Filter>
 {
 protected:
-    const sztest::Analogue a = scaled (Filter::order, 1.0, 1.0);
-    const sztest::Analogue b = scaled (Filter::order, 1.6, 0.5);
-    const sztest::Analogue c = scaled (Filter::order, 0.7, 1.5);
-
-    void set (Filter& f, const sztest::Analogue& h) { f.setSCoefficients (h.den.data(), h.num.data()); }
-
-    std::vector<double> rampedOf (const sztest::Analogue& h, float rate)
-    {
-        Filter probe;
-        probe.setSampleRate (rate);
-        set (probe, h);
-        return rampedPart (probe.getTargetCoefficients());
-    }
+    std::vector<double> rampedOf (const sztest::Analogue& h, float rate) { return sztest::rampedTargetOf<Filter> (h, rate); }
 
     std::vector<double> current (const Filter& f) { return toVector (f.getCurrentCoefficients()); }
 };
@@ -294,13 +261,7 @@ TYPED_TEST (SampleRampedFilter, SilentUntilTheFirstSetWhichAppliesAtOnce)
 {
     TypeParam f;
     f.setSampleRate (48000.0f);
-
-    for (int i = 0; i < 50; ++i)
-    {
-        double x = 1.0 + i;
-        f.processMono (&x);
-        ASSERT_EQ (x, 0.0);
-    }
+    ASSERT_NO_FATAL_FAILURE (this->expectSilentBeforeAnySet (f));
 
     this->set (f, this->a);
     this->set (f, this->b);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers for the s-to-z filter tests: analogue polynomials, their response, and a sine gain
-// measurement through any filter with processMono / processStereo.
+// Helpers for the s-to-z filter tests: analogue polynomials, their response, the ramped part of a
+// filter's coefficients, and a sine gain measurement through any filter with processMono /
+// processStereo.
 
 #include <cmath>
 #include <complex>
@@ -56,6 +57,57 @@ inline Analogue analogueOfOrder (int order)
                          multiply ({ 1.0, 1.0 / omega (400.0) },
                                    multiply (secondOrder (2000.0, 4.0), { 0.8, 1.0 / omega (6000.0), 0.0 })) };
         default: return {};
+    }
+}
+
+/** The analogue set of the order with its frequencies scaled by 1 / factor and its gain by gain. */
+inline Analogue scaled (int order, double factor, double gain)
+{
+    auto h = analogueOfOrder (order);
+
+    for (size_t i = 0; i < h.den.size(); ++i)
+    {
+        h.den[i] *= std::pow (factor, (double) i);
+        h.num[i] *= gain * std::pow (factor, (double) i);
+    }
+
+    return h;
+}
+
+/** a1 .. aN, b0 .. bN of a coefficient set (anything with arrays a and b of N + 1 entries). */
+template <typename Set>
+std::vector<double> rampedPart (const Set& set)
+{
+    const size_t n = set.a.size() - 1;
+    std::vector<double> v;
+
+    for (size_t k = 1; k <= n; ++k)
+        v.push_back (set.a[k]);
+
+    for (size_t k = 0; k <= n; ++k)
+        v.push_back (set.b[k]);
+
+    return v;
+}
+
+/** The ramped part of the set a fresh filter of this type makes of h at the rate. */
+template <typename Filter>
+std::vector<double> rampedTargetOf (const Analogue& h, float rate)
+{
+    Filter probe;
+    probe.setSampleRate (rate);
+    probe.setSCoefficients (h.den.data(), h.num.data());
+    return rampedPart (probe.getTargetCoefficients());
+}
+
+/** Runs samples zeros through the filter's processMono. */
+template <typename Filter>
+void processSilence (Filter& f, int samples)
+{
+    for (int i = 0; i < samples; ++i)
+    {
+        double x = 0.0;
+        f.processMono (&x);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <type_traits>
 
@@ -45,6 +46,23 @@ inline void expectSameTable (TonvaleLowgrinderAudioProcessor& a, TonvaleLowgrind
                 EXPECT_EQ (a.programs.getValue (program, channel, index), b.programs.getValue (program, channel, index))
                     << "program " << program << " channel " << channel << " index " << index;
         }
+    }
+}
+/** The program table is whole: every active channel 0 or 1, every value finite and inside 0..1. */
+inline void expectWholeTable (TonvaleLowgrinderAudioProcessor& processor)
+{
+    for (int program = 0; program < ProgramTable::numPrograms; ++program)
+    {
+        const auto active = processor.programs.getActiveChannel (program);
+        EXPECT_TRUE (active == 0 || active == 1) << program;
+
+        for (int channel = 0; channel < ProgramTable::numChannels; ++channel)
+            for (int index = 0; index < ProgramTable::numValues; ++index)
+            {
+                const auto v = processor.programs.getValue (program, channel, index);
+                EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f)
+                    << "program " << program << " channel " << channel << " index " << index;
+            }
     }
 }
 } // namespace ProcessorTestSupport

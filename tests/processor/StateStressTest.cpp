@@ -156,17 +156,7 @@ TEST (StateStress, ConcurrentLoadsAutomationAndBlocks)
     EXPECT_TRUE (processor->isModelCommitted());
 
     // The table is whole: active channels 0 or 1, values finite and inside 0..1.
-    for (int program = 0; program < 12; ++program)
-    {
-        const auto active = processor->programs.getActiveChannel (program);
-        EXPECT_TRUE (active == 0 || active == 1);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int index = 0; index < 9; ++index)
-            {
-                const auto v = processor->programs.getValue (program, channel, index);
-                EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f);
-            }
-    }
+    expectWholeTable (*processor);
 
     for (int index = 0; index < 9; ++index)
     {
