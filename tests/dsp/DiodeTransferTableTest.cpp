@@ -45,7 +45,7 @@ float ulpAt (float value)
 }
 } // namespace
 
-TEST (DiodeTransferTable, PrintedEntriesExactly)
+TEST (DiodeTransferTable, ReferenceEntriesExactly)
 {
     const struct
     {
