@@ -70,7 +70,12 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto processor = std::make_unique<TonvaleLowgrinderAudioProcessor>();
-    processor->prepareToPlay (48000.0, 64);
+
+    // Every prepared load ends with a full push into the circuit, which runs a third of a second of
+    // silence through it; at a low rate that costs little, and half the inputs (by their first
+    // byte) run unprepared, where loads only fill the table and the parameters.
+    if (size > 0 && (data[0] & 1) != 0)
+        processor->prepareToPlay (8000.0, 64);
 
     const auto wrapped = wrapAsStateBlock (data, size);
 
