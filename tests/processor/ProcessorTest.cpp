@@ -158,7 +158,7 @@ TEST (Processor, SurplusOutputsAreClearedEvenBeforePreparation)
     }
 }
 
-TEST (Processor, PrepareTellsTheModelWhenTheBlockGrew)
+TEST (Processor, PrepareGrowsTheModelsBuffersOnlyForALargerBlock)
 {
     struct Step { int blockSize; int expectedMax; };
     const Step steps[] = {
@@ -185,7 +185,7 @@ TEST (Processor, PrepareTellsTheModelWhenTheBlockGrew)
     EXPECT_TRUE (processor->isPrepared());
 }
 
-TEST (Processor, ProcessesStereoInPlace)
+TEST (Processor, ProcessesStereoInPlaceThroughTheModel)
 {
     auto processor = makeProcessor();
     processor->prepareToPlay (96000.0, 1024);
@@ -193,7 +193,21 @@ TEST (Processor, ProcessesStereoInPlace)
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
 
+    // The same block through a model given the processor's values, the way a full push gives them.
+    DrovakLateLowgrind reference;
+    reference.setSampleRate (96000.0f);
+    reference.setBlockSize (1024, true);
+    reference.reset();
+    for (int index = 0; index < 9; ++index)
+        reference.setParameter (index, processor->getParameters()[index]->getValue());
+    reference.initialise();
+
+    auto expected = ramp (2, 1024);
+    reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), 1024);
+
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1024; ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+            ASSERT_EQ (buffer.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
+
+    EXPECT_NE (buffer.getSample (0, 500), ramp (2, 1024).getSample (0, 500));
 }
