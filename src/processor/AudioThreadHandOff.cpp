@@ -1,7 +1,6 @@
 #include "AudioThreadHandOff.h"
 
 #include <cerrno>
-#include <ctime>
 
 AudioThreadHandOff::AudioThreadHandOff (std::function<void (int)> applyParameterToUse,
                                         std::function<void (int)> loadProgramToUse)
@@ -56,17 +55,10 @@ void AudioThreadHandOff::run()
 {
     while (! threadShouldExit())
     {
-        timespec deadline {};
-        clock_gettime (CLOCK_REALTIME, &deadline);
-        deadline.tv_nsec += 200 * 1000 * 1000;
-        if (deadline.tv_nsec >= 1000 * 1000 * 1000)
+        // Sleeps until the audio thread (or the destructor) posts.
+        while (sem_wait (&semaphore) != 0 && errno == EINTR)
         {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000 * 1000 * 1000;
         }
-
-        if (sem_timedwait (&semaphore, &deadline) != 0 && errno != ETIMEDOUT && errno != EINTR)
-            juce::Thread::sleep (5);
 
         if (threadShouldExit())
             break;
