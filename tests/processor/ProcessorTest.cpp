@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 
 namespace
 {
+using ProcessorTestSupport::makeProcessor;
 using Layout = juce::AudioProcessor::BusesLayout;
 
 Layout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -22,12 +23,6 @@ struct AnyLayoutProcessor : public TonvaleLowgrinderAudioProcessor
 {
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 };
-
-std::unique_ptr<TonvaleLowgrinderAudioProcessor> makeProcessor()
-{
-    return std::unique_ptr<TonvaleLowgrinderAudioProcessor> (
-        dynamic_cast<TonvaleLowgrinderAudioProcessor*> (createPluginFilter()));
-}
 
 juce::AudioBuffer<float> ramp (int channels, int samples)
 {

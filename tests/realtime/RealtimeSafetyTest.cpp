@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +7,7 @@
 
 namespace
 {
-std::unique_ptr<TonvaleLowgrinderAudioProcessor> makeProcessor()
-{
-    return std::unique_ptr<TonvaleLowgrinderAudioProcessor> (
-        dynamic_cast<TonvaleLowgrinderAudioProcessor*> (createPluginFilter()));
-}
-
-/** Runs the model's message-thread work (restart after a factor change, settle), as its timer would. */
-template <typename Model>
-void runModelTimer (Model& model)
-{
-    if constexpr (std::is_base_of_v<juce::Timer, Model>)
-        static_cast<juce::Timer&> (model).timerCallback();
-}
+using ProcessorTestSupport::makeProcessor;
 
 void fillNoise (juce::AudioBuffer<float>& buffer, std::mt19937& random)
 {
@@ -118,7 +106,7 @@ TEST (RealtimeSafety, SteadyStateBlocksNeitherAllocateNorLock)
                 for (int i = 0; i < 20; ++i)
                 {
                     processArmed (*processor, buffer, 4, random, false);
-                    runModelTimer (processor->drive);
+                    processor->drive.timerCallback(); // the model's restart, as its timer would run it
                 }
             }
 
