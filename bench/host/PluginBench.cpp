@@ -3,7 +3,7 @@
 // process, so the wrapper's overhead is visible. "audio_s_per_s" is the real-time factor: seconds
 // of audio processed per second of CPU time.
 
-#include "DrovakLateLowgrind.h"
+#include "model/DrovakLateLowgrind.h"
 #include "HostCommands.h"
 #include "PluginLoader.h"
 

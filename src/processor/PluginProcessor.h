@@ -2,7 +2,7 @@
 
 #include "Parameters.h"
 #include "AudioThreadHandOff.h"
-#include "DrovakLateLowgrind.h"
+#include "model/DrovakLateLowgrind.h"
 #include "ProgramTable.h"
 #include "SharedConstants.h"
 

@@ -1,4 +1,0 @@
-#include "ModSZRampFilters.h"
-
-template class SampleRampedSZFilter<3>;
-template class SampleRampedSZFilter<5>;

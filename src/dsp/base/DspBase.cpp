@@ -1,0 +1,1 @@
+#include "base/DspBase.h"

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "circuit/DrovakLateAllStages.h"
+#include "base/DspBase.h"
+#include "model/OversamplingAlignment.h"
+#include "model/SmoothVolumeFx.h"
+
+#include <atomic>
+#include <memory>
+
+/** The complete effect: nine normalised parameters mapped onto the amp-stage chain and the input
+    volume, a wet path (input volume, input peak meter, circuit, dry/wet mix with a delay-matched
+    dry copy) and a transition machine that never switches the sound abruptly:
+    - on/bypass cross-fades between the raw input and the wet path over 4.5 ms; after a fade to
+      bypass the circuit is cleared and the 10 Hz timer runs silence through it (a settle);
+    - an oversampling change fades the wet path out over 250 ms, the timer rebuilds the circuit at the
+      new factor (restart: new rates and filters, 0.35 s of silence through it), then the wet path
+      fades back in over 250 ms.
+
+    Calling order: setSampleRate and setBlockSize when prepared; a full push (`reset`, `setParameter`
+    for 0..8, `initialise`) before the first processing call and after every program change; then
+    `setParameter` + `applyParameter` for each single change.
+
+    Threads
+    -------
+    - Audio thread: processMono / processStereo. They never wait: each block tries the circuit guard
+      and, while a restart or settle holds it, passes the input through untouched (zeros while
+      silent).
+    - Parameter threads (any, including the audio thread under some plug-in formats): setParameter,
+      applyParameter. They store atomics and raise a request; the request is applied at once when the
+      guard is free, otherwise by the guard's holder (the next block, or the restart that holds it).
+      All transition state is changed only while the guard is held, so there is a single writer.
+    - Message thread: timerCallback (restart and settle, holding the guard; it waits for the block in
+      progress). `initialise`, `reset` and `setSampleRate` also hold the guard; they run with
+      processing suspended.
+    - Non-finite input samples are replaced by 0 before anything else sees them. */
+class DrovakLateLowgrind : public ModuleModel,
+                           public juce::Timer
+{
+public:
+    enum TransitionState
+    {
+        Bypassed = 0,
+        FadeInFromBypass = 1,
+        Active = 2,
+        FadeOutToBypass = 3,
+        FadeInFromSilence = 4,
+        FadeOutToSilence = 5,
+        Silent = 6
+    };
+
+    enum ParameterIndex
+    {
+        onBypassIndex = 0,
+        inputVolumeIndex,
+        gainIndex,
+        lowIndex,
+        highIndex,
+        presenceIndex,
+        volumeIndex,
+        dryWetIndex,
+        oversamplingIndex,
+        parameterCount
+    };
+
+    DrovakLateLowgrind();
+    ~DrovakLateLowgrind() override;
+
+    DrovakLateLowgrind (const DrovakLateLowgrind&) = delete;
+    DrovakLateLowgrind& operator= (const DrovakLateLowgrind&) = delete;
+
+    //==============================================================================
+    void setSampleRate (float newRate) override;
+    void clear() override;
+
+    /** Clears the signal state and asks the timer for a settle (once processing has started). */
+    void flush() override;
+    void resetCoefficients() override;
+
+    /** Bypass state, the smoother's ramp, then a restart. */
+    void update() override;
+
+    void processStereo (float* left, float* right, int numSamples) override;
+    void processMono (float* samples, int numSamples) override;
+
+    void setParameter (int index, float value) override;
+    void applyParameter (int index) override;
+    float getParameterDefault (int index) override;
+    const char* getParameterName (int index) override;
+
+    /** Stores the block size and makes the work buffers hold at least that many samples. */
+    void setBlockSize (int numSamples, bool reallocate) override;
+
+    /** Grows the four work buffers when they hold fewer than numSamples (or when asked to
+        reallocate and they are too small), then zeroes numSamples of each. */
+    void allocateBuffers (int numSamples, bool reallocate) override;
+
+    /** Re-applies the stored values, restarts the circuit and starts in Active (on) or Bypassed
+        (off) with no fade. Cancels a pending settle or restart and stops the timer. */
+    void initialise() override;
+
+    /** Runs a pending restart or settle (10 Hz while a transition needs it). */
+    void timerCallback() override;
+
+    //==============================================================================
+    // Setters that repeat one parameter row each (no doubling of the input gain here).
+    void setOnBypass (bool shouldBeOn);
+    void setInputVolume (float gain);
+    void setDryWet (float mix);
+    void setOversampling (int index);
+
+    /** Oversampling factor index of a normalised value: v * 3 in single precision, to the nearest
+        integer with halves to even, limited to 0..3. */
+    static int oversamplingIndexOf (float value) noexcept;
+
+    /** Bypass fade length in samples at a rate: fs * 0.0045 in single precision, truncated (at least 1). */
+    static int bypassFadeLengthOf (float rate) noexcept;
+
+    /** Oversampling fade length in samples: fs * 0.25 in double precision, truncated (at least 1). */
+    static int oversamplingFadeLengthOf (float rate) noexcept;
+
+    /** Frames of silence a settle runs: fs * 0.35 in single precision, truncated. */
+    static int settleFrameCountOf (float rate) noexcept;
+
+    //==============================================================================
+    /** The input peak meter, 0..1, for the editor. */
+    float getInputPeakLevel() const noexcept { return inputPeakLevel.load (std::memory_order_relaxed); }
+
+    // Read-only state for tests and diagnostics.
+    int getTransitionState() const noexcept { return transitionState.load (std::memory_order_acquire); }
+    float getWetGain() const noexcept { return wetGain.load (std::memory_order_relaxed); }
+    float getDryGain() const noexcept { return dryGain.load (std::memory_order_relaxed); }
+    float getFadeStep() const noexcept { return fadeStep.load (std::memory_order_relaxed); }
+    int getFadeLength() const noexcept { return fadeLength.load (std::memory_order_relaxed); }
+    float getMeterDecay() const noexcept { return meterDecay.load (std::memory_order_relaxed); }
+    float getInputGain() const noexcept { return inputGain.load (std::memory_order_relaxed); }
+    float getDryWetMix() const noexcept { return dryWetMix.load (std::memory_order_relaxed); }
+    bool getIsOn() const noexcept { return isOn.load (std::memory_order_relaxed); }
+    bool getAppliedOn() const noexcept { return appliedOn.load (std::memory_order_relaxed); }
+    int getRequestedOversampling() const noexcept { return requestedOversampling.load (std::memory_order_relaxed); }
+    int getAppliedOversampling() const noexcept { return appliedOversampling.load (std::memory_order_relaxed); }
+    bool isRestartPending() const noexcept { return restartPending.load(); }
+    bool isSettlePending() const noexcept { return settlePending.load(); }
+    bool isSettled() const noexcept { return settled.load (std::memory_order_acquire); }
+    bool hasProcessingStarted() const noexcept { return processingStarted.load (std::memory_order_relaxed); }
+    int getBufferCapacity() const noexcept { return bufferCapacity; }
+    /** How many times the model was (re)initialised: each full push ends with one. */
+    int getInitialiseCount() const noexcept { return initialiseCount.load (std::memory_order_relaxed); }
+    const float* getDiodeTable() const noexcept { return diodeTable.get(); }
+    const DrovakLateAllStages& getCircuit() const noexcept { return circuit; }
+    const SmoothVolumeFx& getInputVolume() const noexcept { return inputVolume; }
+    const OversamplingAlignment& getDryAligner() const noexcept { return dryAligner; }
+
+private:
+    /** Holds the circuit guard for a scope, waiting for it (never used on the audio thread). */
+    class GuardHolder;
+
+    void processBlock (float* left, float* right, int numSamples);
+    void processWetMono (float* samples, int numSamples);
+    void processWetStereo (float* left, float* right, int numSamples);
+
+    // Everything below runs with the guard held.
+    void applyPendingRequests();
+    void updateBypassState();
+    void requestOversamplingChange();
+    void restart();
+    void settle();
+    void flushSignalState();
+    void clearMembers();
+    void resetMemberCoefficients();
+
+    /** Applies pending requests now if the guard is free; otherwise its holder will. */
+    void tryApplyRequests();
+
+    /** Releases the guard, then takes over requests raised while it was held (non-audio side). */
+    void releaseGuard();
+
+    /** Whether a running or coming transition still needs a timer tick. */
+    bool needsTimer() const noexcept;
+
+    void storeParameterValue (int index, float value) noexcept;
+    float loadParameterValue (int index) const noexcept;
+
+    //==============================================================================
+    bool diodeTablePresent = false;
+    DrovakLateAllStages circuit;
+    std::atomic<bool> isOn { true };
+    std::atomic<bool> appliedOn { false };
+    std::unique_ptr<float[]> bypassDryLeft, bypassDryRight;
+    std::atomic<int> transitionState { Bypassed };
+    std::atomic<float> inputGain { 1.0f };
+    SmoothVolumeFx inputVolume;
+    std::atomic<int> fadeLength { 1 };
+    std::atomic<float> fadeStep { 1.0f };
+    std::atomic<float> wetGain { 0.0f };
+    std::atomic<float> dryGain { 1.0f };
+    std::atomic<float> meterDecay { 0.0f };
+    std::atomic<float> inputPeakLevel { 0.0f };
+    OversamplingAlignment dryAligner;
+    std::unique_ptr<float[]> mixDryLeft, mixDryRight;
+    std::atomic<float> dryWetMix { 1.0f };
+    std::atomic<int> requestedOversampling { 0 };
+    std::atomic<int> appliedOversampling { -1 };
+    std::atomic<bool> restartPending { false };
+    std::atomic<bool> processingStarted { false };
+    std::atomic<bool> settlePending { false };
+    std::atomic<bool> settled { false };
+    float diodeTableMin = -4.5f;
+    float diodeTableMax = 4.5f;
+    int diodeTableSize = 8193;
+    std::unique_ptr<float[]> diodeTable;
+
+    std::unique_ptr<float[]> parameterStorage;
+    int bufferCapacity = 0;
+
+    /** Held by the audio thread for a whole block, and by restart, settle and the lifecycle calls.
+        The audio thread only ever tries it. */
+    juce::SpinLock circuitGuard;
+    std::atomic<int> initialiseCount { 0 };
+
+    /** Requests raised by applyParameter for the transition machine. */
+    std::atomic<bool> bypassChangeRequested { false };
+    std::atomic<bool> oversamplingChangeRequested { false };
+};
