@@ -12,6 +12,7 @@ namespace Enclosure
 {
 using namespace ArtworkGeometry;
 using Shapes::circle;
+using Shapes::topToBottom;
 
 namespace
 {
@@ -37,7 +38,7 @@ void drawSoftShadow (juce::Graphics& g, const juce::Path& shape, float sigma, fl
 {
     const auto area = shape.getBounds().expanded (4.0f * sigma + 2.0f).getSmallestIntegerContainer();
     juce::Path local (shape);
-    local.applyTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()), static_cast<float> (-area.getY())));
+    local.applyTransform (juce::AffineTransform::translation (-area.getPosition().toFloat()));
     Texture::Mask mask = Texture::maskOfPath (local, area.getWidth(), area.getHeight());
     Texture::blur (mask, sigma);
     g.drawImageAt (Texture::shadowFromMask (mask, juce::Colours::black, opacity), area.getX(), area.getY());
@@ -92,13 +93,12 @@ void drawEnclosure (juce::Image& image)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (roundedRect (bodyBounds, bodyCorner));
         const juce::Point<float> lamp (0.5f * image.getWidth(), 90.0f);
-        juce::ColourGradient pool (juce::Colours::white.withAlpha (0.09f), lamp, juce::Colours::white.withAlpha (0.0f),
-                                   lamp + juce::Point<float> (820.0f, 0.0f), true);
-        g.setGradientFill (pool);
+        g.setGradientFill (Shapes::centreToEdge (juce::Colours::white.withAlpha (0.09f), juce::Colours::white.withAlpha (0.0f),
+                                                 lamp, 820.0f));
         g.fillAll();
 
-        juce::ColourGradient vignette (juce::Colours::black.withAlpha (0.0f), lamp, juce::Colours::black.withAlpha (0.42f),
-                                       lamp + juce::Point<float> (1150.0f, 0.0f), true);
+        auto vignette = Shapes::centreToEdge (juce::Colours::black.withAlpha (0.0f), juce::Colours::black.withAlpha (0.42f), lamp,
+                                              1150.0f);
         vignette.addColour (0.45, juce::Colours::black.withAlpha (0.0f));
         g.setGradientFill (vignette);
         g.fillAll();
@@ -225,9 +225,6 @@ void drawJackMarks (juce::Graphics& g, const Printing::Fonts& fonts)
 
 void drawFootswitchMount (juce::Graphics& g, juce::Point<float> centre)
 {
-    auto topToBottom = [&centre] (juce::Colour top, juce::Colour bottom, float radius)
-    { return juce::ColourGradient (top, centre.x, centre.y - radius, bottom, centre.x, centre.y + radius, false); };
-
     // Fine rings of a turned steel surface.
     auto turningMarks = [&g, &centre] (float from, float to, float strength, std::uint64_t seed)
     {
@@ -250,14 +247,15 @@ void drawFootswitchMount (juce::Graphics& g, juce::Point<float> centre)
         drawSoftShadow (g, shadow, 4.0f, 0.7f);
     }
 
-    auto washerFill = topToBottom (juce::Colour (0xff8c9199), juce::Colour (0xff26282c), footswitchWasherRadius);
+    auto washerFill = topToBottom (juce::Colour (0xff8c9199), juce::Colour (0xff26282c), centre, footswitchWasherRadius);
     washerFill.addColour (0.5, juce::Colour (0xff54585e));
     g.setGradientFill (washerFill);
     g.fillPath (washer);
     turningMarks (footswitchNutRadius - 4.0f, footswitchWasherRadius - 0.5f, 0.16f, 0x3a5u);
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.drawEllipse (circle (centre, footswitchWasherRadius - 0.4f), 0.9f);
-    g.setGradientFill (topToBottom (juce::Colours::white.withAlpha (0.35f), juce::Colours::white.withAlpha (0.0f), footswitchWasherRadius));
+    g.setGradientFill (topToBottom (juce::Colours::white.withAlpha (0.35f), juce::Colours::white.withAlpha (0.0f), centre,
+                                    footswitchWasherRadius));
     g.drawEllipse (circle (centre, footswitchWasherRadius - 1.4f), 0.8f);
 
     // The hex nut: a flat turned top, its corners chamfered off and lit by the way they face.
@@ -270,7 +268,7 @@ void drawFootswitchMount (juce::Graphics& g, juce::Point<float> centre)
     }
 
     const float flatRadius = 0.9f * footswitchNutRadius;
-    g.setGradientFill (topToBottom (juce::Colour (0xffc3c8ce), juce::Colour (0xff4a4e54), flatRadius));
+    g.setGradientFill (topToBottom (juce::Colour (0xffc3c8ce), juce::Colour (0xff4a4e54), centre, flatRadius));
     g.fillPath (hexagon);
 
     {
@@ -289,11 +287,12 @@ void drawFootswitchMount (juce::Graphics& g, juce::Point<float> centre)
         turningMarks (footswitchBushingRadius, flatRadius, 0.14f, 0x47u);
     }
 
-    g.setGradientFill (topToBottom (juce::Colours::white.withAlpha (0.5f), juce::Colours::black.withAlpha (0.5f), footswitchNutRadius));
+    g.setGradientFill (topToBottom (juce::Colours::white.withAlpha (0.5f), juce::Colours::black.withAlpha (0.5f), centre,
+                                    footswitchNutRadius));
     g.strokePath (hexagon, juce::PathStrokeType (0.9f));
 
     // The threaded bushing the switch stands in.
-    g.setGradientFill (topToBottom (juce::Colour (0xff6d7279), juce::Colour (0xff16171a), footswitchBushingRadius));
+    g.setGradientFill (topToBottom (juce::Colour (0xff6d7279), juce::Colour (0xff16171a), centre, footswitchBushingRadius));
     g.fillEllipse (circle (centre, footswitchBushingRadius));
 
     for (float r = 28.5f; r < footswitchBushingRadius - 0.3f; r += 1.2f)
@@ -305,7 +304,7 @@ void drawFootswitchMount (juce::Graphics& g, juce::Point<float> centre)
     }
 
     // The dark well the cap moves in.
-    g.setGradientFill (topToBottom (juce::Colour (0xff020203), juce::Colour (0xff1b1c1f), 28.0f));
+    g.setGradientFill (topToBottom (juce::Colour (0xff020203), juce::Colour (0xff1b1c1f), centre, 28.0f));
     g.fillEllipse (circle (centre, 28.0f));
 }
 

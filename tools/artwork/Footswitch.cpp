@@ -61,7 +61,8 @@ void drawFootswitch (juce::Graphics& g, juce::Point<float> centre, float radius,
                                       juce::Colours::black.withAlpha (0.0f), centre.x, centre.y + 0.7f * radius, false);
         horizon.addColour (0.45, juce::Colours::black.withAlpha (0.32f));
         g.setGradientFill (horizon);
-        g.fillEllipse (juce::Rectangle<float> (2.2f * radius, 1.2f * radius).withCentre (centre + juce::Point<float> (0.0f, 0.36f * radius)));
+        const auto horizonCentre = centre + juce::Point<float> (0.0f, 0.36f * radius);
+        g.fillEllipse (juce::Rectangle<float> (2.2f * radius, 1.2f * radius).withCentre (horizonCentre));
 
         // The floor's light bouncing back into the bottom edge.
         juce::ColourGradient bounce (juce::Colours::white.withAlpha (0.0f), centre.x, centre.y + 0.55f * radius,
@@ -81,8 +82,8 @@ void drawFootswitch (juce::Graphics& g, juce::Point<float> centre, float radius,
 
         // The window's reflection, small and sharp near the top.
         const auto glint = centre + juce::Point<float> (-0.12f * radius, -0.55f * radius);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.95f), glint, juce::Colours::white.withAlpha (0.0f),
-                                                 glint + juce::Point<float> (0.4f * radius, 0.0f), true));
+        g.setGradientFill (Shapes::centreToEdge (juce::Colours::white.withAlpha (0.95f), juce::Colours::white.withAlpha (0.0f),
+                                                 glint, 0.4f * radius));
         g.fillEllipse (juce::Rectangle<float> (0.8f * radius, 0.42f * radius).withCentre (glint));
 
         // Pressed down into its bushing, the cap is further from the light.
@@ -106,8 +107,7 @@ void drawLed (juce::Graphics& g, juce::Point<float> centre, bool lit)
     if (lit)
     {
         // Light spilling onto the face around the bezel.
-        juce::ColourGradient halo (Palette::ledLit.withAlpha (0.55f), centre, Palette::ledLit.withAlpha (0.0f),
-                                   centre + juce::Point<float> (34.0f, 0.0f), true);
+        auto halo = Shapes::centreToEdge (Palette::ledLit.withAlpha (0.55f), Palette::ledLit.withAlpha (0.0f), centre, 34.0f);
         halo.addColour (0.35, Palette::ledLit.withAlpha (0.22f));
         g.setGradientFill (halo);
         g.fillEllipse (circle (centre, 34.0f));
@@ -116,8 +116,7 @@ void drawLed (juce::Graphics& g, juce::Point<float> centre, bool lit)
     // The chrome bezel and the small shadow it throws.
     g.setColour (juce::Colours::black.withAlpha (0.45f));
     g.fillEllipse (circle (centre + juce::Point<float> (0.0f, 1.6f), ledBezelRadius + 0.6f));
-    juce::ColourGradient bezel (juce::Colour (0xffe6e8eb), centre.x, centre.y - ledBezelRadius, juce::Colour (0xff2b2d31),
-                                centre.x, centre.y + ledBezelRadius, false);
+    auto bezel = Shapes::topToBottom (juce::Colour (0xffe6e8eb), juce::Colour (0xff2b2d31), centre, ledBezelRadius);
     bezel.addColour (0.5, juce::Colour (0xff7d8188));
     g.setGradientFill (bezel);
     g.fillEllipse (circle (centre, ledBezelRadius));
@@ -129,16 +128,14 @@ void drawLed (juce::Graphics& g, juce::Point<float> centre, bool lit)
 
     if (lit)
     {
-        juce::ColourGradient glow (juce::Colour (0xffffc09a), centre, juce::Colour (0xffb0180a),
-                                   centre + juce::Point<float> (ledLensRadius, 0.0f), true);
+        auto glow = Shapes::centreToEdge (juce::Colour (0xffffc09a), juce::Colour (0xffb0180a), centre, ledLensRadius);
         glow.addColour (0.3, juce::Colour (0xffff5a30));
         glow.addColour (0.7, Palette::ledLit);
         g.setGradientFill (glow);
     }
     else
     {
-        juce::ColourGradient glass (juce::Colour (0xff5e1a12), centre.x, centre.y - ledLensRadius, juce::Colour (0xff1a0605),
-                                    centre.x, centre.y + ledLensRadius, false);
+        auto glass = Shapes::topToBottom (juce::Colour (0xff5e1a12), juce::Colour (0xff1a0605), centre, ledLensRadius);
         glass.addColour (0.5, Palette::ledDark);
         g.setGradientFill (glass);
     }
@@ -147,15 +144,15 @@ void drawLed (juce::Graphics& g, juce::Point<float> centre, bool lit)
 
     // Specular spot on the domed lens.
     const auto spot = centre + juce::Point<float> (-2.4f, -3.2f);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (lit ? 0.75f : 0.55f), spot,
-                                             juce::Colours::white.withAlpha (0.0f), spot + juce::Point<float> (3.0f, 0.0f), true));
+    g.setGradientFill (Shapes::centreToEdge (juce::Colours::white.withAlpha (lit ? 0.75f : 0.55f),
+                                             juce::Colours::white.withAlpha (0.0f), spot, 3.0f));
     g.fillEllipse (circle (spot, 3.0f));
 
     if (lit)
     {
         // The glow washes over the bezel too.
-        g.setGradientFill (juce::ColourGradient (Palette::ledLit.withAlpha (0.3f), centre, Palette::ledLit.withAlpha (0.0f),
-                                                 centre + juce::Point<float> (ledBezelRadius + 3.0f, 0.0f), true));
+        g.setGradientFill (Shapes::centreToEdge (Palette::ledLit.withAlpha (0.3f), Palette::ledLit.withAlpha (0.0f), centre,
+                                                 ledBezelRadius + 3.0f));
         g.fillEllipse (circle (centre, ledBezelRadius + 3.0f));
     }
 }

@@ -11,6 +11,7 @@ namespace Knob
 {
 using namespace ArtworkGeometry;
 using Shapes::circle;
+using Shapes::topToBottom;
 
 namespace
 {
@@ -20,12 +21,6 @@ constexpr int knurlRidges = 64;
 float lightFacing (float angle)
 {
     return juce::jmax (0.0f, std::cos (angle));
-}
-
-// A gradient from the top of a circle (fraction 0) down to its bottom (fraction 1).
-juce::ColourGradient topToBottom (juce::Colour top, juce::Colour bottom, juce::Point<float> centre, float radius)
-{
-    return { top, centre.x, centre.y - radius, bottom, centre.x, centre.y + radius, false };
 }
 } // namespace
 
@@ -158,8 +153,8 @@ namespace
 void drawTopSheen (juce::Graphics& g, juce::Point<float> centre)
 {
     const auto sheenCentre = centre + juce::Point<float> (0.0f, -0.52f * knobTopRadius);
-    juce::ColourGradient sheen (juce::Colours::white.withAlpha (0.22f), sheenCentre, juce::Colours::white.withAlpha (0.0f),
-                                sheenCentre + juce::Point<float> (0.62f * knobTopRadius, 0.0f), true);
+    const auto sheen = Shapes::centreToEdge (juce::Colours::white.withAlpha (0.22f), juce::Colours::white.withAlpha (0.0f),
+                                             sheenCentre, 0.62f * knobTopRadius);
     juce::Graphics::ScopedSaveState state (g);
     juce::Path top;
     top.addEllipse (circle (centre, knobTopRadius - 1.0f));

@@ -2,6 +2,7 @@
 
 #include "ArtworkGeometry.h"
 #include "Palette.h"
+#include "Shapes.h"
 #include "Texture.h"
 
 #include <cmath>
@@ -87,7 +88,8 @@ void drawLogoMark (juce::Graphics& g, juce::Point<float> centre, float radius, f
 
     const juce::Path m = letterM (centre, radius);
     juce::Path mOutline;
-    juce::PathStrokeType (0.17f * radius, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (mOutline, m);
+    const juce::PathStrokeType letterStroke (0.17f * radius, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    letterStroke.createStrokedPath (mOutline, m);
     g.setColour (Palette::ink.withAlpha (0.3f + 0.7f * smoothStep (0.12f, 0.6f, progress)));
     g.fillPath (mOutline);
 
@@ -106,8 +108,9 @@ void drawLogoMark (juce::Graphics& g, juce::Point<float> centre, float radius, f
 
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (mark);
-        juce::ColourGradient band (juce::Colours::white.withAlpha (0.0f), bandX - 0.3f * radius, centre.y - 0.25f * radius,
-                                   juce::Colours::white.withAlpha (0.0f), bandX + 0.3f * radius, centre.y + 0.25f * radius, false);
+        const auto clear = juce::Colours::white.withAlpha (0.0f);
+        juce::ColourGradient band (clear, bandX - 0.3f * radius, centre.y - 0.25f * radius, clear, bandX + 0.3f * radius,
+                                   centre.y + 0.25f * radius, false);
         band.addColour (0.5, juce::Colours::white.withAlpha (0.85f));
         g.setGradientFill (band);
         g.fillRect (juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius));
@@ -117,8 +120,7 @@ void drawLogoMark (juce::Graphics& g, juce::Point<float> centre, float radius, f
     if (traced > 0.0f && traced < 1.0f)
     {
         const float glow = 0.26f * radius;
-        juce::ColourGradient spark (juce::Colour (0xfffff1dc), head, Palette::accent.withAlpha (0.0f),
-                                    head + juce::Point<float> (glow, 0.0f), true);
+        auto spark = Shapes::centreToEdge (juce::Colour (0xfffff1dc), Palette::accent.withAlpha (0.0f), head, glow);
         spark.addColour (0.3, juce::Colour (0xffffb070).withAlpha (0.8f));
         g.setGradientFill (spark);
         g.fillEllipse (juce::Rectangle<float> (2.0f * glow, 2.0f * glow).withCentre (head));

@@ -48,7 +48,8 @@ juce::Image logoSheet (const juce::Image& logo)
     g.fillAll (juce::Colours::black);
 
     for (int i = 0; i < shown; ++i)
-        g.drawImage (frameOf (logo, i + 1, logoFrameSize), juce::Rectangle<float> ((i % columns) * cell, (i / columns) * cell, cell, cell));
+        g.drawImage (frameOf (logo, i + 1, logoFrameSize),
+                     juce::Rectangle<int> ((i % columns) * cell, (i / columns) * cell, cell, cell).toFloat());
 
     return sheet;
 }
@@ -67,7 +68,10 @@ juce::Image detailSheet (const juce::Image& background, const juce::Image& knobs
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
     auto place = [&g] (const juce::Image& picture, int x, int y)
-    { g.drawImageTransformed (picture, juce::AffineTransform::scale (static_cast<float> (zoom)).translated (static_cast<float> (x), static_cast<float> (y))); };
+    {
+        const auto magnified = juce::AffineTransform::scale (static_cast<float> (zoom));
+        g.drawImageTransformed (picture, magnified.translated (static_cast<float> (x), static_cast<float> (y)));
+    };
 
     for (int i = 0; i < 5; ++i)
     {
@@ -89,7 +93,8 @@ juce::Image detailSheet (const juce::Image& background, const juce::Image& knobs
 
 juce::String writePreviews (const juce::File& artworkFolder, const juce::File& previewFolder)
 {
-    auto load = [&artworkFolder] (const char* name) { return juce::ImageFileFormat::loadFrom (artworkFolder.getChildFile (name)); };
+    auto load = [&artworkFolder] (const char* name)
+    { return juce::ImageFileFormat::loadFrom (artworkFolder.getChildFile (name)); };
     const juce::Image background = load (Artwork::backgroundFile);
     const juce::Image knobs = load (Artwork::knobStripFile);
     const juce::Image footswitch = load (Artwork::footswitchStripFile);
@@ -106,14 +111,16 @@ juce::String writePreviews (const juce::File& artworkFolder, const juce::File& p
 
         for (const auto& [image, size] : { std::pair (pedal, "1300"), std::pair (halfSize (pedal), "650") })
         {
-            const auto error = Artwork::writePng (image, previewFolder.getChildFile (juce::String ("pedal-") + states[i] + "-" + size + ".png"));
+            const auto name = juce::String ("pedal-") + states[i] + "-" + size + ".png";
+            const auto error = Artwork::writePng (image, previewFolder.getChildFile (name));
 
             if (error.isNotEmpty())
                 return error;
         }
     }
 
-    const auto error = Artwork::writePng (detailSheet (background, knobs, footswitch), previewFolder.getChildFile ("details.png"));
+    const auto error = Artwork::writePng (detailSheet (background, knobs, footswitch),
+                                          previewFolder.getChildFile ("details.png"));
 
     if (error.isNotEmpty())
         return error;

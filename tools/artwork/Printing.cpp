@@ -36,7 +36,8 @@ juce::Font Fonts::font (const juce::Typeface::Ptr& face, float height, float tra
 namespace
 {
 // Lays a line out so that the point `proportion` of the way across its ink lands on x.
-juce::GlyphArrangement lineWithInkAt (const juce::Font& font, const juce::String& text, float x, float proportion, float baselineY)
+juce::GlyphArrangement lineWithInkAt (const juce::Font& font, const juce::String& text, float x, float proportion,
+                                      float baselineY)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, baselineY);

@@ -30,6 +30,18 @@ inline juce::Path ringSector (juce::Point<float> centre, float innerRadius, floa
     return p;
 }
 
+/** A vertical gradient across a circle, from its top edge to its bottom edge: light from above. */
+inline juce::ColourGradient topToBottom (juce::Colour top, juce::Colour bottom, juce::Point<float> centre, float radius)
+{
+    return { top, centre.x, centre.y - radius, bottom, centre.x, centre.y + radius, false };
+}
+
+/** A radial gradient from the centre of a circle out to its edge. */
+inline juce::ColourGradient centreToEdge (juce::Colour inner, juce::Colour outer, juce::Point<float> centre, float radius)
+{
+    return { inner, centre, outer, centre + juce::Point<float> (radius, 0.0f), true };
+}
+
 /** A ring: the area between two circles. */
 inline juce::Path ring (juce::Point<float> centre, float innerRadius, float outerRadius)
 {

@@ -148,7 +148,8 @@ juce::Image downsample (const juce::Image& source, int factor)
             for (int dy = 0; dy < factor; ++dy)
                 for (int dx = 0; dx < factor; ++dx)
                 {
-                    const auto* p = reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (x * factor + dx, y * factor + dy));
+                    const auto* p = reinterpret_cast<const juce::PixelARGB*> (
+                        in.getPixelPointer (x * factor + dx, y * factor + dy));
                     a += p->getAlpha();
                     r += p->getRed();
                     g += p->getGreen();
