@@ -97,6 +97,13 @@ void drawEnclosure (juce::Image& image)
                                                  lamp, 820.0f));
         g.fillAll();
 
+        // Brushed metal spreads a light's reflection across its grain: a tall soft streak.
+        juce::FillType streak (Shapes::centreToEdge (juce::Colours::white.withAlpha (0.06f), juce::Colours::white.withAlpha (0.0f),
+                                                     {}, 1.0f));
+        streak.transform = juce::AffineTransform::scale (240.0f, 900.0f).translated (560.0f, 120.0f);
+        g.setFillType (streak);
+        g.fillAll();
+
         auto vignette = Shapes::centreToEdge (juce::Colours::black.withAlpha (0.0f), juce::Colours::black.withAlpha (0.42f), lamp,
                                               1150.0f);
         vignette.addColour (0.45, juce::Colours::black.withAlpha (0.0f));
