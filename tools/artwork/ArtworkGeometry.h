@@ -21,7 +21,7 @@ inline constexpr int backgroundHeight = PedalLayout::artworkHeight;
 /** The top bar and the settings panel cover this many rows of the background. */
 inline constexpr int hiddenTopRows = 120;
 
-/** Label text runs from this far below a knob's rectangle, at this cap height. */
+/** A knob's label starts this far below the knob's rectangle; its font's full height. */
 inline constexpr float labelGapBelowKnob = 14.0f;
 inline constexpr float labelFontHeight = 26.0f;
 

@@ -24,7 +24,7 @@ const juce::Rectangle<float> faceBounds = bodyBounds.reduced (rimWidth);
 constexpr float faceCorner = bodyCorner - rimWidth;
 
 // The left edge the brand block lines up with: the gain knob's skirt.
-constexpr float brandLeft = 184.0f;
+constexpr float brandLeft = static_cast<float> (PedalLayout::knobs[0].bounds.x) + knobCentreX - knobSkirtRadius;
 
 juce::Path roundedRect (juce::Rectangle<float> r, float corner)
 {
