@@ -4,10 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Arguments: build folder, sanitizers, then any test targets built by this flavour only.
 run_flavour() {
     local dir=$1 sanitize=$2
+    shift 2
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_SANITIZE="$sanitize" -DLOWGRINDER_BUILD_BENCH=OFF > /dev/null
-    cmake --build "$dir" -j "$(nproc)" --target lowgrinder_dsp_tests lowgrinder_processor_tests
+    cmake --build "$dir" -j "$(nproc)" --target lowgrinder_dsp_tests lowgrinder_processor_tests "$@"
     # The plug-in bundles are not built here, so the tests that load them through the host are left out.
     (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E '^host\.')
 }
@@ -17,6 +19,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-run_flavour build-asan address,undefined
+# The artwork generator draws on one thread: only the address and undefined-behaviour checks have
+# anything to find in it.
+run_flavour build-asan address,undefined lowgrinder_artwork_tests
 echo "== ThreadSanitizer =="
 run_flavour build-tsan thread
