@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the unit and stress tests with AddressSanitizer + UndefinedBehaviorSanitizer, and again
 # with ThreadSanitizer, each in its own folder, and runs them. Any sanitizer report fails the run.
+# The GUI tests run in the AddressSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,8 +20,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-# The artwork generator draws on one thread: only the address and undefined-behaviour checks have
-# anything to find in it.
-run_flavour build-asan address,undefined lowgrinder_artwork_tests
+# The artwork generator draws on one thread, and the GUI tests run on the message thread alone: only
+# the address and undefined-behaviour checks have anything to find in them. CTest starts an Xvfb
+# server for each GUI test program.
+run_flavour build-asan address,undefined lowgrinder_artwork_tests lowgrinder_gui_tests
 echo "== ThreadSanitizer =="
 run_flavour build-tsan thread
