@@ -1,5 +1,6 @@
 #include "DeviceSettingsPanel.h"
 #include "FakeAudioDevices.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -518,5 +519,131 @@ TEST_F (DeviceSelectorTest, InputMeterFollowsTheDeviceInputWhileShowing)
     pump (150);
     EXPECT_EQ (meter->getLevel(), 0.0f);
     selector->removeFromDesktop();
+}
+} // namespace
+
+namespace
+{
+/** A panel button in a focused window, for the plate's colour by state. */
+class PanelButtonLookTest : public UiTest::DesktopWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::DesktopWindowTest::SetUp();
+        button.setLookAndFeel (&look);
+        show (button, {20, 20, 120, 24});
+    }
+
+    void TearDown() override
+    {
+        UiTest::DesktopWindowTest::TearDown();
+        button.setLookAndFeel (nullptr);
+    }
+
+    /** The plate colour halfway along the button's top edge, clear of the text. */
+    juce::Colour plate() { return UiTest::snapshot (button).getPixelAt (60, 2); }
+
+    static bool near (juce::Colour a, juce::Colour b)
+    {
+        const auto close = [] (int p, int q) { return std::abs (p - q) <= 2; };
+        return close (a.getAlpha(), b.getAlpha()) && close (a.getRed(), b.getRed()) && close (a.getGreen(), b.getGreen()) &&
+               close (a.getBlue(), b.getBlue());
+    }
+
+    static bool hasWhiteText (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto p = image.getPixelAt (x, y);
+                    p.getAlpha() > 200 && p.getRed() > 240 && p.getGreen() > 240 && p.getBlue() > 240)
+                    return true;
+        return false;
+    }
+
+    Morvex::AudioDeviceSettingsPanel::TextButtonLookAndFeel look;
+    juce::TextButton button{"TEST"};
+};
+
+TEST_F (PanelButtonLookTest, PlateFollowsTheButtonState)
+{
+    const auto base = juce::Colour (0x33a5a4a4).withMultipliedSaturation (0.9f);
+    ASSERT_EQ (look.findColour (juce::TextButton::buttonColourId).getARGB(), 0x33a5a4a4u);
+
+    struct Case
+    {
+        const char* name;
+        juce::Button::ButtonState state;
+        bool enabled;
+        juce::Colour expected;
+    };
+
+    const Case cases[] = {
+        {"normal", juce::Button::buttonNormal, true, base},
+        {"highlighted", juce::Button::buttonOver, true, base.contrasting (0.05f)},
+        {"pressed", juce::Button::buttonDown, true, base.contrasting (0.2f)},
+        {"disabled", juce::Button::buttonNormal, false, base.withMultipliedAlpha (0.5f)},
+    };
+
+    for (const auto& c : cases)
+    {
+        button.setEnabled (c.enabled);
+        button.setState (c.state);
+        const auto pixel = plate();
+        EXPECT_TRUE (near (pixel, c.expected))
+            << c.name << ": " << pixel.toDisplayString (true) << " expected " << c.expected.toDisplayString (true);
+    }
+
+    // Rounded corners: the very corner stays clear.
+    button.setEnabled (true);
+    button.setState (juce::Button::buttonNormal);
+    EXPECT_EQ (UiTest::snapshot (button).getPixelAt (0, 0).getAlpha(), 0);
+}
+
+TEST_F (PanelButtonLookTest, HoveredButtonIsBrighterWithWhiteText)
+{
+    const auto normal = plate();
+    EXPECT_FALSE (hasWhiteText (UiTest::snapshot (button)));
+
+    input->moveToCentre (button);
+    UiTest::pumpMessages (30);
+    ASSERT_TRUE (button.isMouseOver());
+
+    const auto hovered = plate();
+    const auto expected = juce::Colour (0x33a5a4a4).withMultipliedSaturation (0.9f).contrasting (0.05f).brighter (0.4f);
+    EXPECT_TRUE (near (hovered, expected)) << hovered.toDisplayString (true);
+    const auto onDark = [] (juce::Colour c) { return juce::Colours::black.overlaidWith (c).getBrightness(); };
+    EXPECT_GT (onDark (hovered), onDark (normal));
+    EXPECT_TRUE (hasWhiteText (UiTest::snapshot (button)));
+
+    input->leaveWindow();
+}
+
+TEST_F (PanelButtonLookTest, ConnectedEdgesSquareTheirCorners)
+{
+    struct Case
+    {
+        int edges;
+        bool topLeft, topRight, bottomLeft;
+    };
+
+    const Case cases[] = {
+        {0, false, false, false},
+        {juce::Button::ConnectedOnLeft, true, false, true},
+        {juce::Button::ConnectedOnRight, false, true, false},
+        {juce::Button::ConnectedOnTop, true, true, false},
+        {juce::Button::ConnectedOnBottom, false, false, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        button.setConnectedEdges (c.edges);
+        const auto image = UiTest::snapshot (button);
+        const auto filled = [&] (int x, int y) { return image.getPixelAt (x, y).getAlpha() > 0x20; };
+
+        EXPECT_EQ (filled (1, 1), c.topLeft) << c.edges;
+        EXPECT_EQ (filled (118, 1), c.topRight) << c.edges;
+        EXPECT_EQ (filled (1, 22), c.bottomLeft) << c.edges;
+    }
 }
 } // namespace
