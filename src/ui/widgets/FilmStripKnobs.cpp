@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-MorvexKnob::MorvexKnob (const juce::String& componentName)
-    : juce::Slider (componentName)
+MorvexKnob::MorvexKnob (const juce::String& name)
+    : juce::Slider (name)
 {
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setRange (0.0, 1.0, 0.0);
@@ -37,10 +37,13 @@ void MorvexKnob::paint (juce::Graphics& g)
         return;
 
     const auto span = getMaximum() - getMinimum();
-    const auto proportion = span > 0.0 ? (getValue() - getMinimum()) / span : 0.0;
+    auto proportion = span > 0.0 ? (getValue() - getMinimum()) / span : 0.0;
+
+    if (! (proportion >= 0.0)) // also a value that is not a number
+        proportion = 0.0;
 
     // The ceiling is taken of the exact double product: 0.07 x 100 = 7.000000000000001 shows frame 8.
-    const auto frame = juce::jlimit (0, numFrames - 1, (int) std::ceil ((numFrames - 1.0) * proportion));
+    const auto frame = (int) juce::jmin (numFrames - 1.0, std::ceil ((numFrames - 1.0) * proportion));
 
     g.drawImage (strip, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, frameWidth, frameHeight, false);
 }
@@ -84,8 +87,8 @@ juce::String withTwoDecimals (double number)
 } // namespace
 
 //==============================================================================
-MorvexKnob10::MorvexKnob10 (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexKnob10::MorvexKnob10 (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }
@@ -101,8 +104,8 @@ juce::String MorvexKnob10::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexOutputFilterHpKnob::MorvexOutputFilterHpKnob (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexOutputFilterHpKnob::MorvexOutputFilterHpKnob (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }
@@ -118,8 +121,8 @@ juce::String MorvexOutputFilterHpKnob::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexOutputFilterLpKnob::MorvexOutputFilterLpKnob (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexOutputFilterLpKnob::MorvexOutputFilterLpKnob (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }
@@ -135,8 +138,8 @@ juce::String MorvexOutputFilterLpKnob::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexKnobPlusMin10::MorvexKnobPlusMin10 (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexKnobPlusMin10::MorvexKnobPlusMin10 (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }
@@ -152,8 +155,8 @@ juce::String MorvexKnobPlusMin10::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexTrebleBoosterFreqKnob::MorvexTrebleBoosterFreqKnob (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexTrebleBoosterFreqKnob::MorvexTrebleBoosterFreqKnob (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.00001);
 }
@@ -164,8 +167,8 @@ juce::String MorvexTrebleBoosterFreqKnob::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexPitchSemiToneKnob::MorvexPitchSemiToneKnob (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexPitchSemiToneKnob::MorvexPitchSemiToneKnob (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.020408159121870995); // the single-precision number just below 1/49
 }
@@ -188,8 +191,8 @@ juce::String MorvexPitchSemiToneKnob::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexKnobLin2dB::MorvexKnobLin2dB (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexKnobLin2dB::MorvexKnobLin2dB (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }

@@ -24,7 +24,7 @@ TEST (FilmStripKnob, ValuePicksTheCeilingFrame)
     struct Case { double value; int frame; };
     const Case cases[] = { { 0.0, 0 },   { 0.001, 1 },   { 0.0004, 0 }, { 0.0006, 1 }, { 0.069, 7 }, { 0.07, 8 },
                            { 0.14, 15 }, { 0.5, 50 },    { 0.57, 58 },  { 0.999, 100 }, { 1.0, 100 }, { 1.5, 100 },
-                           { -1.0, 0 } };
+                           { -1.0, 0 }, { std::numeric_limits<double>::quiet_NaN(), 0 } };
 
     for (const auto& c : cases)
     {
