@@ -11,26 +11,6 @@ juce::String getNoDeviceString()
     return "<< " + TRANS ("none") + " >>";
 }
 
-/** Draws a list row as the device lists do: a tick box left of the text, the text dimmed when off. */
-void drawTickedRow (juce::ListBox& list, juce::Graphics& g, int x, int width, int height, const juce::String& text, bool ticked)
-{
-    const auto tickW = (float)height * 0.75f;
-    list.getLookAndFeel().drawTickBox (g, list, (float)x - tickW, ((float)height - tickW) * 0.5f, tickW, tickW, ticked, true,
-                                       true, false);
-
-    g.setFont ((float)height * 0.6f);
-    g.setColour (list.findColour (juce::ListBox::textColourId, true).withMultipliedAlpha (ticked ? 1.0f : 0.6f));
-    g.drawText (text, x + 5, 0, width - x - 5, height, juce::Justification::centredLeft, true);
-}
-
-/** The grey hint an empty list shows in its upper half. */
-void drawNoItemsMessage (juce::ListBox& list, juce::Graphics& g, const juce::String& message)
-{
-    g.setColour (juce::Colours::grey);
-    g.setFont (0.5f * (float)list.getRowHeight());
-    g.drawText (message, 0, 0, list.getWidth(), list.getHeight() / 2, juce::Justification::centred, true);
-}
-
 /** Switches channel index on or off: never below minNumber active, and switching one on beyond
     maxNumber drops the lowest active one (or the highest when index lies below it). */
 void flipBit (juce::BigInteger& chans, int index, int minNumber, int maxNumber)
@@ -60,6 +40,62 @@ std::unique_ptr<juce::Label> makeAttachedLabel (const juce::String& text, juce::
     return label;
 }
 } // namespace
+
+//==============================================================================
+TickBoxListBox::TickBoxListBox (const juce::String& noItemsText)
+    : juce::ListBox (juce::String(), nullptr)
+    , noItemsMessage (noItemsText)
+{
+    setOutlineThickness (1);
+}
+
+void TickBoxListBox::paint (juce::Graphics& g)
+{
+    juce::ListBox::paint (g);
+
+    if (getNumRows() == 0)
+    {
+        g.setColour (juce::Colours::grey);
+        g.setFont (0.5f * (float)getRowHeight());
+        g.drawText (noItemsMessage, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, true);
+    }
+}
+
+void TickBoxListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    if (!juce::isPositiveAndBelow (row, getNumRows()))
+        return;
+
+    paintRowBackground (g, rowIsSelected);
+
+    const auto ticked = isRowTicked (row);
+    const auto x = getTickX();
+    const auto tickW = (float)height * 0.75f;
+    getLookAndFeel().drawTickBox (g, *this, (float)x - tickW, ((float)height - tickW) * 0.5f, tickW, tickW, ticked, true, true,
+                                  false);
+
+    g.setFont ((float)height * 0.6f);
+    g.setColour (findColour (juce::ListBox::textColourId, true).withMultipliedAlpha (ticked ? 1.0f : 0.6f));
+    g.drawText (getRowText (row), x + 5, 0, width - x - 5, height, juce::Justification::centredLeft, true);
+}
+
+void TickBoxListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
+{
+    selectRow (row);
+
+    if (e.x < getTickX())
+        flipEnablement (row);
+}
+
+void TickBoxListBox::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    flipEnablement (row);
+}
+
+void TickBoxListBox::returnKeyPressed (int row)
+{
+    flipEnablement (row);
+}
 
 //==============================================================================
 SimpleDeviceManagerInputLevelMeter::SimpleDeviceManagerInputLevelMeter (juce::AudioDeviceManager& manager)
@@ -145,14 +181,12 @@ juce::Font AudioDeviceSettingsPanel::TextButtonLookAndFeel::getTextButtonFont (j
 //==============================================================================
 AudioDeviceSettingsPanel::ChannelSelectorListBox::ChannelSelectorListBox (const AudioDeviceSetupDetails& setupDetails,
                                                                           BoxType boxType, const juce::String& noItemsText)
-    : juce::ListBox (juce::String(), nullptr)
+    : TickBoxListBox (noItemsText)
     , setup (setupDetails)
     , type (boxType)
-    , noItemsMessage (noItemsText)
 {
     refresh();
     setModel (this);
-    setOutlineThickness (1);
 }
 
 void AudioDeviceSettingsPanel::ChannelSelectorListBox::refresh()
@@ -245,44 +279,24 @@ void AudioDeviceSettingsPanel::ChannelSelectorListBox::flipEnablement (int row)
     setup.manager->setAudioDeviceSetup (config, true);
 }
 
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::paint (juce::Graphics& g)
-{
-    juce::ListBox::paint (g);
-
-    if (items.isEmpty())
-        drawNoItemsMessage (*this, g, noItemsMessage);
-}
-
 int AudioDeviceSettingsPanel::ChannelSelectorListBox::getNumRows()
 {
     return items.size();
 }
 
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool)
+juce::String AudioDeviceSettingsPanel::ChannelSelectorListBox::getRowText (int row)
 {
-    if (!juce::isPositiveAndBelow (row, items.size()))
-        return;
+    return items[row];
+}
 
+bool AudioDeviceSettingsPanel::ChannelSelectorListBox::isRowTicked (int row)
+{
+    return isRowEnabled (row);
+}
+
+void AudioDeviceSettingsPanel::ChannelSelectorListBox::paintRowBackground (juce::Graphics& g, bool)
+{
     g.fillAll (findColour (juce::ListBox::backgroundColourId));
-    drawTickedRow (*this, g, getTickX(), width, height, items[row], isRowEnabled (row));
-}
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
-{
-    selectRow (row);
-
-    if (e.x < getTickX())
-        flipEnablement (row);
-}
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
-{
-    flipEnablement (row);
-}
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::returnKeyPressed (int row)
-{
-    flipEnablement (row);
 }
 
 //==============================================================================
@@ -621,19 +635,23 @@ void AudioDeviceSettingsPanel::updateResetButton()
     }
 }
 
+void AudioDeviceSettingsPanel::prepareBoxForItems (std::unique_ptr<juce::ComboBox>& box, std::unique_ptr<juce::Label>& label,
+                                                   const juce::String& labelText)
+{
+    if (box == nullptr)
+    {
+        box = std::make_unique<juce::ComboBox>();
+        addAndMakeVisible (*box);
+        label = makeAttachedLabel (labelText, *box);
+        return;
+    }
+
+    box->clear (juce::dontSendNotification);
+}
+
 void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice* device)
 {
-    if (sampleRateDropDown == nullptr)
-    {
-        sampleRateDropDown = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*sampleRateDropDown);
-        sampleRateLabel = makeAttachedLabel (TRANS ("Sample rate"), *sampleRateDropDown);
-    }
-    else
-    {
-        sampleRateDropDown->clear();
-        sampleRateDropDown->onChange = nullptr;
-    }
+    prepareBoxForItems (sampleRateDropDown, sampleRateLabel, TRANS ("Sample rate"));
 
     const auto rateText = [] (int rate) { return juce::String (rate) + " Hz"; };
 
@@ -646,17 +664,7 @@ void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice* de
 
 void AudioDeviceSettingsPanel::updateBufferSizeComboBox (juce::AudioIODevice* device)
 {
-    if (bufferSizeDropDown == nullptr)
-    {
-        bufferSizeDropDown = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*bufferSizeDropDown);
-        bufferSizeLabel = makeAttachedLabel (TRANS ("Audio buffer size"), *bufferSizeDropDown);
-    }
-    else
-    {
-        bufferSizeDropDown->clear();
-        bufferSizeDropDown->onChange = nullptr;
-    }
+    prepareBoxForItems (bufferSizeDropDown, bufferSizeLabel, TRANS ("Audio buffer size"));
 
     auto rate = device->getCurrentSampleRate();
     if (rate <= 0.0)
@@ -746,13 +754,11 @@ int AudioDeviceSettingsPanel::getLowestY() const
 //==============================================================================
 AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::MidiInputSelectorComponentListBox (
     juce::AudioDeviceManager& manager, const juce::String& noItemsText)
-    : juce::ListBox (juce::String(), nullptr)
+    : TickBoxListBox (noItemsText)
     , deviceManager (manager)
-    , noItemsMessage (noItemsText)
 {
     updateDevices();
     setModel (this);
-    setOutlineThickness (1);
 }
 
 void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::updateDevices()
@@ -766,48 +772,25 @@ int AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::getBestHeig
     return juce::jmax (getRowHeight() * 2 + extra, juce::jmin (getRowHeight() * getNumRows() + extra, preferredHeight));
 }
 
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paint (juce::Graphics& g)
-{
-    juce::ListBox::paint (g);
-
-    if (items.isEmpty())
-        drawNoItemsMessage (*this, g, noItemsMessage);
-}
-
 int AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::getNumRows()
 {
     return items.size();
 }
 
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paintListBoxItem (int row, juce::Graphics& g, int width,
-                                                                                        int height, bool rowIsSelected)
+juce::String AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::getRowText (int row)
 {
-    if (!juce::isPositiveAndBelow (row, items.size()))
-        return;
+    return items[row].name;
+}
 
+bool AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::isRowTicked (int row)
+{
+    return deviceManager.isMidiInputDeviceEnabled (items[row].identifier);
+}
+
+void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paintRowBackground (juce::Graphics& g, bool rowIsSelected)
+{
     if (rowIsSelected)
         g.fillAll (findColour (juce::TextEditor::highlightColourId).withMultipliedAlpha (0.3f));
-
-    const auto& item = items.getReference (row);
-    drawTickedRow (*this, g, getTickX(), width, height, item.name, deviceManager.isMidiInputDeviceEnabled (item.identifier));
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
-{
-    selectRow (row);
-
-    if (e.x < getTickX())
-        flipEnablement (row);
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
-{
-    flipEnablement (row);
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::returnKeyPressed (int row)
-{
-    flipEnablement (row);
 }
 
 void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::selectedRowsChanged (int)

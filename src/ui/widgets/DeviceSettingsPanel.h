@@ -20,6 +20,36 @@ struct AudioDeviceSetupDetails
     bool useStereoPairs = false;
 };
 
+/** A list whose rows each carry a tick box before their text: clicking the box, double-clicking the
+    row or pressing return switches the row. An empty list shows a hint in grey. */
+class TickBoxListBox : public juce::ListBox, protected juce::ListBoxModel
+{
+public:
+    /** Switches row on or off. */
+    virtual void flipEnablement (int row) = 0;
+
+    void paint (juce::Graphics&) override;
+
+protected:
+    /** Subclasses call setModel (this) once they can answer for their rows. */
+    explicit TickBoxListBox (const juce::String& noItemsText);
+
+    virtual juce::String getRowText (int row) = 0;
+    virtual bool isRowTicked (int row) = 0;
+    /** Fills a row behind its tick box and text. */
+    virtual void paintRowBackground (juce::Graphics&, bool rowIsSelected) = 0;
+
+private:
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void returnKeyPressed (int row) override;
+
+    int getTickX() const { return getRowHeight(); }
+
+    const juce::String noItemsMessage;
+};
+
 /** A small bar meter of the device manager's input level, polled 20 times a second while showing. */
 class SimpleDeviceManagerInputLevelMeter final : public juce::Component, private juce::Timer
 {
@@ -62,7 +92,7 @@ public:
 
     /** A list of a device's input or output channels (or stereo pairs) with a tick box per row;
         clicking the box or double-clicking the row switches the channel within the panel's limits. */
-    class ChannelSelectorListBox final : public juce::ListBox, private juce::ListBoxModel
+    class ChannelSelectorListBox final : public TickBoxListBox
     {
     public:
         enum class BoxType
@@ -85,10 +115,8 @@ public:
         /** Whether row is active in the device manager's current setup (a pair when either is). */
         bool isRowEnabled (int row) const;
 
-        /** Switches row on or off as a click on its tick box does. */
-        void flipEnablement (int row);
-
-        void paint (juce::Graphics&) override;
+        /** Switches row on or off as a click on its tick box does, within the panel's limits. */
+        void flipEnablement (int row) override;
 
         /** "Output 1" and "Output 2" give "Output 1 + 2": the second name loses the words that both
             names begin with. */
@@ -96,16 +124,12 @@ public:
 
     private:
         int getNumRows() override;
-        void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
-        void listBoxItemClicked (int row, const juce::MouseEvent&) override;
-        void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
-        void returnKeyPressed (int row) override;
-
-        int getTickX() const { return getRowHeight(); }
+        juce::String getRowText (int row) override;
+        bool isRowTicked (int row) override;
+        void paintRowBackground (juce::Graphics&, bool rowIsSelected) override;
 
         const AudioDeviceSetupDetails setup;
         const BoxType type;
-        const juce::String noItemsMessage;
         juce::StringArray items;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelSelectorListBox)
@@ -140,6 +164,9 @@ private:
                             ChannelSelectorListBox::BoxType boxType, juce::AudioIODevice& device);
     std::unique_ptr<juce::TextButton> makePanelButton (const juce::String& text, const juce::String& tooltip,
                                                        std::function<void()> onClick);
+    /** Makes the box with its label, or empties it (quietly) for new items. */
+    void prepareBoxForItems (std::unique_ptr<juce::ComboBox>& box, std::unique_ptr<juce::Label>& label,
+                             const juce::String& labelText);
     void toggleAdvancedSettings();
     bool showDeviceControlPanel();
     void showDeviceUIPanel();
@@ -170,7 +197,7 @@ class AudioDeviceSelectorComponent final : public juce::Component, private juce:
 {
 public:
     /** The MIDI inputs with a tick box each; ticking enables the input in the device manager. */
-    class MidiInputSelectorComponentListBox final : public juce::ListBox, private juce::ListBoxModel
+    class MidiInputSelectorComponentListBox final : public TickBoxListBox
     {
     public:
         MidiInputSelectorComponentListBox (juce::AudioDeviceManager& manager, const juce::String& noItemsText);
@@ -181,21 +208,17 @@ public:
         /** Two rows at least, all rows at most, never above preferredHeight unless two rows need it. */
         int getBestHeight (int preferredHeight);
 
-        void paint (juce::Graphics&) override;
+        /** Enables or disables the row's MIDI input in the device manager. */
+        void flipEnablement (int row) override;
 
     private:
         int getNumRows() override;
-        void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
-        void listBoxItemClicked (int row, const juce::MouseEvent&) override;
-        void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
-        void returnKeyPressed (int row) override;
+        juce::String getRowText (int row) override;
+        bool isRowTicked (int row) override;
+        void paintRowBackground (juce::Graphics&, bool rowIsSelected) override;
         void selectedRowsChanged (int lastRowSelected) override;
 
-        void flipEnablement (int row);
-        int getTickX() const { return getRowHeight(); }
-
         juce::AudioDeviceManager& deviceManager;
-        const juce::String noItemsMessage;
         juce::Array<juce::MidiDeviceInfo> items;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInputSelectorComponentListBox)

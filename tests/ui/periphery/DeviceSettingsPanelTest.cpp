@@ -647,3 +647,66 @@ TEST_F (PanelButtonLookTest, ConnectedEdgesSquareTheirCorners)
     }
 }
 } // namespace
+
+namespace
+{
+/** A selector on the fake devices in a focused window, clicked through the window's peer. */
+class DeviceSelectorClickTest : public UiTest::DesktopWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::DesktopWindowTest::SetUp();
+        manager.addAudioDeviceType (FakeAudio::makeSplitType());
+        ASSERT_EQ (manager.initialise (2, 2, nullptr, false), juce::String());
+        auto config = manager.getAudioDeviceSetup();
+        config.inputDeviceName = "Line In";
+        ASSERT_EQ (manager.setAudioDeviceSetup (config, true), juce::String());
+
+        selector = std::make_unique<Selector> (manager, 0, 4, 0, 2, false, false, false, false);
+        show (*selector, {0, 0, 600, 500});
+    }
+
+    void TearDown() override
+    {
+        UiTest::DesktopWindowTest::TearDown();
+        selector.reset();
+        manager.closeAudioDevice();
+    }
+
+    juce::int64 activeInputs() const { return manager.getAudioDeviceSetup().inputChannels.toInt64(); }
+
+    juce::AudioDeviceManager manager;
+    std::unique_ptr<Selector> selector;
+};
+
+TEST_F (DeviceSelectorClickTest, ClickOnATickBoxSwitchesTheChannelAndOnItsNameOnlySelects)
+{
+    auto* inputs = channelLists (*selector->getSettingsPanel())[0];
+    ASSERT_EQ (inputs->getItems()[2], "Line 3");
+    ASSERT_EQ (activeInputs(), 0b0011);
+
+    const auto rowHeight = (float)inputs->getRowHeight();
+    const auto rowCentre = [&] (int row) { return (float)inputs->getRowPosition (row, true).getCentreY(); };
+
+    // On the name: the row is selected, the channel stays off.
+    input->moveTo (*inputs, {rowHeight * 3.0f, rowCentre (2)});
+    input->press();
+    input->release();
+    UiTest::pumpMessages (20);
+    EXPECT_EQ (activeInputs(), 0b0011);
+    EXPECT_TRUE (inputs->isRowSelected (2));
+
+    // On the tick box: switched on, then off again.
+    for (auto expected : {0b0111, 0b0011})
+    {
+        // The list is rebuilt when the device restarts: find it again.
+        inputs = channelLists (*selector->getSettingsPanel())[0];
+        input->moveTo (*inputs, {rowHeight * 0.5f, rowCentre (2)});
+        input->press();
+        input->release();
+        UiTest::pumpMessages (20);
+        EXPECT_EQ (activeInputs(), expected);
+    }
+}
+} // namespace
