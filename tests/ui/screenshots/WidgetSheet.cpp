@@ -163,6 +163,18 @@ public:
             caption (crop->getBounds(), s.name);
             owned.add (footswitch.release());
         }
+        for (const bool lit : { false, true })
+        {
+            auto* crop = add (std::make_unique<FaceCrop> (face, switchArea), switchArea.getWidth() / 2, switchArea.getHeight() / 2);
+            auto lamp = std::make_unique<Morvex4StateButton3PDTLed> ("lampSwitch_");
+            lamp->setImage (footswitchStrip);
+            lamp->setToggleState (true, juce::dontSendNotification);
+            lamp->setLedState (lit);
+            lamp->setBounds (10, 10, fs.width / 2, fs.height / 2);
+            crop->addAndMakeVisible (*lamp);
+            caption (crop->getBounds(), lit ? "lamp variant: on, lamp lit" : "lamp variant: on, lamp dark");
+            owned.add (lamp.release());
+        }
         nextRow();
 
         // Settings-panel controls.

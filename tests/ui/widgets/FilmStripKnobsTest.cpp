@@ -239,3 +239,19 @@ TEST_F (FilmStripKnobInWindow, DraggingUpTurnsTheKnobAndItsPicture)
     EXPECT_LT (knob.getValue(), raised);
     EXPECT_LT (frameShown (knob), raisedFrame);
 }
+
+TEST_F (FilmStripKnobInWindow, DoubleClickReturnsToTheValueItsOwnerSets)
+{
+    MorvexKnob10 knob ("levelKnob_");
+    knob.setStrip (UiTest::makeFrameCodedStrip (101, frameSize, frameSize), 101, false);
+    knob.setDoubleClickReturnValue (true, 0.487);
+    knob.setValue (0.9, juce::dontSendNotification);
+    show (knob, { 100, 100, 71, 72 });
+
+    input->click (knob);
+    EXPECT_EQ (knob.getValue(), 0.9) << "one click changes nothing";
+
+    input->doubleClick (knob);
+    EXPECT_EQ (knob.getValue(), 0.487);
+    EXPECT_EQ (frameShown (knob), 49);
+}
