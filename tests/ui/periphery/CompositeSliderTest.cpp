@@ -1,5 +1,6 @@
 #include "CompositeSlider.h"
 #include "SharedConstants.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -384,5 +385,27 @@ TEST (CompositeSlider, LookAndFeelWithoutAModeDrawsTheLevelTrack)
     EXPECT_EQ (image.getPixelAt (40, 7).getARGB(), juce::Colours::white.getARGB());
 
     plain.setLookAndFeel (nullptr);
+}
+} // namespace
+
+namespace
+{
+class CompositeSliderInWindow : public UiTest::DesktopWindowTest
+{
+};
+
+TEST_F (CompositeSliderInWindow, DoubleClickReturnsTheSliderToTheMiddle)
+{
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        Composite composite (mode);
+        show (composite, {20, 20, 200, 60});
+        composite.getSlider()->setValue (0.1, juce::dontSendNotification);
+
+        input->doubleClick (*composite.getSlider());
+        UiTest::pumpMessages (20);
+        EXPECT_EQ (composite.getSlider()->getValue(), 0.5) << mode;
+        window.removeChildComponent (&composite);
+    }
 }
 } // namespace

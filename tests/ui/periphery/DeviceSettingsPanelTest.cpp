@@ -697,6 +697,15 @@ TEST_F (DeviceSelectorClickTest, ClickOnATickBoxSwitchesTheChannelAndOnItsNameOn
     EXPECT_EQ (activeInputs(), 0b0011);
     EXPECT_TRUE (inputs->isRowSelected (2));
 
+    // A double click on the name switches it too (the list's centre lies on "Line 3").
+    input->doubleClick (*inputs);
+    UiTest::pumpMessages (20);
+    EXPECT_EQ (activeInputs(), 0b0111);
+    inputs = channelLists (*selector->getSettingsPanel())[0];
+    input->doubleClick (*inputs);
+    UiTest::pumpMessages (20);
+    EXPECT_EQ (activeInputs(), 0b0011);
+
     // On the tick box: switched on, then off again.
     for (auto expected : {0b0111, 0b0011})
     {
