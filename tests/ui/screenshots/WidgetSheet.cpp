@@ -8,6 +8,7 @@
 #include "LookAndFeel.h"
 #include "LowgrinderArtwork.h"
 #include "PedalLayout.h"
+#include "PeripherySheet.h"
 #include "SharedConstants.h"
 #include "SvgButtons.h"
 
@@ -247,6 +248,12 @@ public:
             caption (add (std::make_unique<FaceCrop> (logoStrip, juce::Rectangle<int> (0, frame * size, size, size)), 80, 80)->getBounds(),
                      "frame " + juce::String (frame));
         }
+        nextRow();
+
+        section ("Composite slider, MIDI-learn widgets and audio device selector");
+        auto periphery = makePeripherySection (knobStrip, footswitchStrip, sheetWidth - 2 * margin);
+        const auto peripheryHeight = periphery->getHeight();
+        add (std::move (periphery), sheetWidth - 2 * margin, peripheryHeight);
         nextRow();
 
         if (alertPicture.isValid())
