@@ -26,6 +26,9 @@ function(lowgrinder_quiet_framework_sources)
     set_source_files_properties(${LOWGRINDER_JUCE_MODULE_SOURCES} DIRECTORY ${ARGN} PROPERTIES COMPILE_OPTIONS -w)
 endfunction()
 
+# Open Sans from Debian's fonts-open-sans: the plug-in embeds it and the artwork prints with it.
+set(LOWGRINDER_FONT_DIR /usr/share/fonts/truetype/open-sans)
+
 # Warnings for our own sources (JUCE's module sources keep their own).
 set(LOWGRINDER_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wno-missing-field-initializers)
