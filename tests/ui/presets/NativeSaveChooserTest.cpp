@@ -1,3 +1,4 @@
+#include "PresetsTestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/SaveChooser.h"
 
@@ -42,8 +43,7 @@ struct NativeSaveChooserTest : public UiTest::DesktopWindowTest
         UiTest::DesktopWindowTest::TearDown();
     }
 
-    const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("lowgrinder-save-dialog", "", false) };
+    const juce::File folder = PresetsTestSupport::uniqueTempFolder ("lowgrinder-save-dialog");
 };
 } // namespace
 
