@@ -126,7 +126,7 @@ TEST_F (PresetMenuTest, SavePresetAsksAndOnlyYesWrites)
         EXPECT_EQ (alerts->shown[0].getTitle(), "Warm is already exist.");
         EXPECT_EQ (alerts->shown[0].getMessage(), "Are you sure you want to overwrite this preset?");
         EXPECT_EQ (alerts->shown[0].getAssociatedComponent(), menu.get());
-        alerts->answer (c.answer);
+        answerLastAlert (c.answer);
 
         if (c.written)
         {
@@ -151,7 +151,7 @@ TEST_F (PresetMenuTest, TheAnswerWritesOnlyTheFileItWasAskedAbout)
     menu->menuItemChosen (savePresetItem);
     ASSERT_EQ (alerts->shown.size(), 1u);
     setLivePath (cold.getFullPathName()); // e.g. a host program change while the question is open
-    alerts->answer (0);
+    answerLastAlert (0);
 
     EXPECT_EQ (warm.loadFileAsString(), warmBefore);
     EXPECT_EQ (cold.loadFileAsString(), coldBefore);
@@ -167,7 +167,7 @@ TEST_F (PresetMenuTest, ABarePathSavesInsideThePresetFolderAndAnEmptyOneAsksForA
     menu->menuItemChosen (savePresetItem);
     ASSERT_EQ (alerts->shown.size(), 1u);
     EXPECT_EQ (alerts->shown[0].getTitle(), "Fat and Bright is already exist.");
-    alerts->answer (0);
+    answerLastAlert (0);
 
     EXPECT_NEAR (gainIn (fatAndBright), 0.3f, 1.0e-5f);
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("Fat and Bright.zorta").exists());
@@ -225,7 +225,7 @@ TEST_F (PresetMenuTest, SaveAsAddsTheExtensionAndAsksBeforeReplacing)
         answerDialog (presetFolder().getChildFile ("Lead"));
         ASSERT_EQ (alerts->shown.size(), 1u);
         EXPECT_EQ (alerts->shown[0].getTitle(), "Lead is already exist.");
-        alerts->answer (answer);
+        answerLastAlert (answer);
         alerts->shown.clear();
         EXPECT_NEAR (gainIn (existing), answer == 0 ? 0.9f : 0.6f, 1.0e-5f) << answer;
     }
@@ -284,7 +284,7 @@ TEST_F (PresetMenuTest, AnAnswerAfterTheMenuIsGoneDoesNothing)
     auto request = chooserRequests->back();
     menu.reset(); // the editor closed while the question and the dialog were open
 
-    alerts->answer (0);
+    answerLastAlert (0);
     request.done (presetFolder().getChildFile ("After.zorta"));
 
     EXPECT_EQ (warm.loadFileAsString(), before);

@@ -7,7 +7,7 @@ void PresetPanelsFixture::SetUp()
     UiTest::DesktopWindowTest::SetUp();
     scratch = std::make_unique<PresetsTestSupport::ScratchRoots>();
     processor = ProcessorTestSupport::makeProcessor();
-    alerts = std::make_unique<RecordingPresenter>();
+    alerts = std::make_unique<UiTest::RecordingAlertPresenter>();
 
     auto recording = std::make_unique<RecordingLauncher>();
     launcher = recording.get();
@@ -70,6 +70,16 @@ void PresetPanelsFixture::setLivePath (const juce::String& path)
 {
     const auto program = processor->getCurrentProgram();
     processor->programs.setPresetPath (program, processor->programs.getActiveChannel (program), path);
+}
+
+void PresetPanelsFixture::answerLastAlert (int result)
+{
+    ASSERT_FALSE (alerts->callbacks.empty());
+    auto callback = alerts->callbacks.back();
+    alerts->callbacks.pop_back();
+
+    if (callback)
+        callback (result);
 }
 
 float PresetPanelsFixture::gainParameter() const

@@ -4,6 +4,7 @@
 #include "EditorSettings.h"
 #include "PresetsTestSupport.h"
 #include "ProcessorTestSupport.h"
+#include "RecordingAlertPresenter.h"
 #include "UiTestSupport.h"
 #include "panels/PresetList.h"
 #include "panels/PresetMenu.h"
@@ -32,36 +33,6 @@ public:
 
     List* list = nullptr;
     int showPresetCalls = 0;
-};
-
-/** Takes the alert boxes' place: keeps each box's options and its callback, to answer later. */
-struct RecordingPresenter
-{
-    RecordingPresenter()
-    {
-        previous = Morvex::setAlertPresenter ([this] (const juce::MessageBoxOptions& options, std::function<void (int)> callback)
-                                              {
-                                                  shown.push_back (options);
-                                                  callbacks.push_back (std::move (callback));
-                                              });
-    }
-
-    ~RecordingPresenter() { Morvex::setAlertPresenter (previous); }
-
-    /** Answers the last box shown. */
-    void answer (int result)
-    {
-        ASSERT_FALSE (callbacks.empty());
-        auto callback = callbacks.back();
-        callbacks.pop_back();
-
-        if (callback)
-            callback (result);
-    }
-
-    std::vector<juce::MessageBoxOptions> shown;
-    std::vector<std::function<void (int)>> callbacks;
-    Morvex::AlertPresenter previous;
 };
 
 /** Records what would be opened; answers with `succeeds`. */
@@ -115,13 +86,15 @@ protected:
     juce::String livePath() const;
     void setLivePath (const juce::String& path);
     float gainParameter() const;
+    /** Answers the last box shown and forgets it. */
+    void answerLastAlert (int result);
 
     std::unique_ptr<PresetsTestSupport::ScratchRoots> scratch;
     std::unique_ptr<TonvaleLowgrinderAudioProcessor> processor;
     FakeEditor editor;
     std::unique_ptr<List> list;
     std::unique_ptr<Menu> menu;
-    std::unique_ptr<RecordingPresenter> alerts;
+    std::unique_ptr<UiTest::RecordingAlertPresenter> alerts;
     RecordingLauncher* launcher = nullptr;
     std::shared_ptr<std::vector<ScriptedChooser::Request>> chooserRequests;
 };

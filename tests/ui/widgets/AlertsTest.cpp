@@ -1,4 +1,5 @@
 #include "Alerts.h"
+#include "RecordingAlertPresenter.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,25 +8,6 @@
 
 namespace
 {
-/** Takes the boxes' place: records the options and keeps the callback to answer later. */
-struct RecordingPresenter
-{
-    RecordingPresenter()
-    {
-        previous = Morvex::setAlertPresenter ([this] (const juce::MessageBoxOptions& options, std::function<void (int)> callback)
-                                              {
-                                                  shown.push_back (options);
-                                                  callbacks.push_back (std::move (callback));
-                                              });
-    }
-
-    ~RecordingPresenter() { Morvex::setAlertPresenter (previous); }
-
-    std::vector<juce::MessageBoxOptions> shown;
-    std::vector<std::function<void (int)>> callbacks;
-    Morvex::AlertPresenter previous;
-};
-
 std::vector<juce::String> buttonsOf (const juce::MessageBoxOptions& options)
 {
     std::vector<juce::String> buttons;
@@ -79,7 +61,7 @@ TEST (Alerts, EachBoxHasItsTitleMessageIconAndButtons)
 
     for (const auto& c : cases)
     {
-        RecordingPresenter presenter;
+        UiTest::RecordingAlertPresenter presenter;
         c.show();
 
         ASSERT_EQ (presenter.shown.size(), 1u) << c.name;
@@ -94,7 +76,7 @@ TEST (Alerts, EachBoxHasItsTitleMessageIconAndButtons)
 
 TEST (Alerts, NewerVersionMessageHasExactlyTheTwoLineBreaksOfItsText)
 {
-    RecordingPresenter presenter;
+    UiTest::RecordingAlertPresenter presenter;
     Morvex::showNewerPresetVersionAlert ("x.zorta", nullptr, {});
     ASSERT_EQ (presenter.shown.size(), 1u);
 
@@ -108,7 +90,7 @@ TEST (Alerts, CallbackIsHandedOnAndAPresenterCanBeRemoved)
 {
     std::optional<int> result;
     {
-        RecordingPresenter presenter;
+        UiTest::RecordingAlertPresenter presenter;
         Morvex::confirmPresetOverwrite ("Warm", nullptr, [&result] (int r) { result = r; });
         ASSERT_EQ (presenter.callbacks.size(), 1u);
         ASSERT_TRUE (presenter.callbacks.front());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 juce::Image blankImage (int width, int height)
@@ -510,4 +512,33 @@ TEST (LookAndFeel, CornerResizerTooSmallForItsGapsDrawsNothing)
         EXPECT_TRUE (UiTest::isFullyTransparent (drawResizer (lookAndFeel, 20, h, true, true))) << "height " << h;
 
     EXPECT_FALSE (UiTest::isFullyTransparent (drawResizer (lookAndFeel, 20, 4, true, true)));
+}
+
+TEST_F (LookAndFeelInWindow, PopupMenuStaysOpenModallyAndIsDrawnWithTheLibraryLook)
+{
+    Morvex::LookAndFeel lookAndFeel;
+    juce::TextButton target ("MENU");
+    show (target, { 20, 20, 100, 30 });
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.addItem (1, "Save");
+    menu.addItem (2, "Load");
+
+    std::optional<int> result;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), [&result] (int r) { result = r; });
+
+    auto* manager = juce::ModalComponentManager::getInstance();
+    ASSERT_TRUE (UiTest::pumpUntil ([manager] { return manager->getNumModalComponents() > 0; }));
+    UiTest::pumpMessages (100);
+    ASSERT_EQ (manager->getNumModalComponents(), 1) << "the menu is not dismissed at once";
+    EXPECT_FALSE (result.has_value());
+
+    auto* menuWindow = manager->getModalComponent (0);
+    const auto picture = UiTest::snapshot (*menuWindow);
+    EXPECT_EQ (picture.getPixelAt (picture.getWidth() - 4, picture.getHeight() / 2).getARGB(), 0xff171717u);
+
+    menuWindow->exitModalState (2);
+    EXPECT_TRUE (UiTest::pumpUntil ([&result] { return result.has_value(); }));
+    EXPECT_EQ (result, 2);
 }
