@@ -261,3 +261,15 @@ TEST_F (PresetListTest, APressOnTheBoxReadsTheFolderAgain)
     EXPECT_EQ (list->getComboBox().getNumItems(), 2);
     dismissModalComponents();
 }
+
+TEST_F (PresetListTest, ShowingAPresetSavedSinceTheLastReadingListsIt)
+{
+    writePreset ("Warm.zorta", 0.4f);
+    makePanels();
+    const auto later = writePreset ("Saved Later.zorta", 0.6f);
+
+    list->showPreset (later.getFullPathName());
+
+    EXPECT_EQ (list->getComboBox().getText(), "Saved Later");
+    EXPECT_EQ (list->getComboBox().getNumItems(), 2);
+}
