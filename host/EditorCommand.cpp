@@ -223,9 +223,14 @@ void pumpMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-bool hasXDisplay()
+bool prepareXDisplay()
 {
-    return XScreen().isOpen();
+    static const bool available = [] {
+        XInitThreads(); // the LV2 wrapper draws from a message thread of its own
+        XSetErrorHandler (ignoreXError);
+        return XScreen().isOpen();
+    }();
+    return available;
 }
 
 HostedEditorWindow::HostedEditorWindow (juce::AudioProcessor& instance) : processor (instance)
@@ -277,8 +282,8 @@ int runEditor (const juce::StringArray& args)
     if (! parseEditorOptions (args, options, error))
         return fail (error, 2);
 
-    XInitThreads(); // the LV2 wrapper draws from a message thread of its own
-    XSetErrorHandler (ignoreXError);
+    if (! prepareXDisplay())
+        return fail ("editor needs an X display; none could be opened (run it under xvfb-run -a)");
 
     XScreen screen;
     if (! screen.isOpen())

@@ -39,5 +39,6 @@ private:
 /** Runs the message loop for a while (hosted plug-ins draw and time from it). */
 void pumpMessageLoop (int milliseconds);
 
-/** Whether an X display can be opened (DISPLAY is set and reachable). */
-bool hasXDisplay();
+/** Readies Xlib for hosted editors (threads, and errors ignored as JUCE's standalone apps ignore
+    them) before anything else opens the display; false when no X display can be opened. */
+bool prepareXDisplay();
