@@ -64,3 +64,9 @@ function(lowgrinder_add_gtest target)
     target_link_libraries(${target} PRIVATE GTest::gtest)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ${ARG_PROPERTIES})
 endfunction()
+
+# Where `cmake --install` puts the factory bank and the manual: where the plug-in looks for them,
+# whatever the prefix (the framework's machine-wide data folder is /opt on Linux).
+set(LOWGRINDER_SHARED_DATA_DIR /opt/Morvex)
+set(LOWGRINDER_FACTORY_PRESETS_INSTALL_DIR "${LOWGRINDER_SHARED_DATA_DIR}/Default Presets/TonvaleLowgrinder/Ver.1.0.0")
+set(LOWGRINDER_MANUAL_INSTALL_DIR "${LOWGRINDER_SHARED_DATA_DIR}/User Manuals")
