@@ -1,0 +1,221 @@
+#include "Knob.h"
+
+#include "ArtworkGeometry.h"
+#include "Palette.h"
+#include "Texture.h"
+
+#include <cmath>
+
+namespace Knob
+{
+using namespace ArtworkGeometry;
+
+namespace
+{
+constexpr int knurlRidges = 64;
+
+juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
+{
+    // Angles run clockwise from straight up.
+    return centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * radius;
+}
+
+juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
+{
+    return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
+}
+
+// How much a surface facing outwards at this angle (clockwise from up) catches the light from above.
+float lightFacing (float angle)
+{
+    return juce::jmax (0.0f, std::cos (angle));
+}
+
+juce::Path wedge (juce::Point<float> centre, float innerRadius, float outerRadius, float fromAngle, float toAngle)
+{
+    juce::Path p;
+    p.addCentredArc (centre.x, centre.y, outerRadius, outerRadius, 0.0f, fromAngle, toAngle, true);
+    p.addCentredArc (centre.x, centre.y, innerRadius, innerRadius, 0.0f, toAngle, fromAngle, false);
+    p.closeSubPath();
+    return p;
+}
+} // namespace
+
+juce::Image makeKnobShadow()
+{
+    const float s = static_cast<float> (oversampling);
+    const int width = knobFrameWidth * oversampling;
+    const int height = knobFrameHeight * oversampling;
+    const juce::Point<float> centre (knobCentreX * s, knobCentreY * s);
+
+    // A wide soft shadow thrown down by the light above, and a tight dark one where the skirt meets the face.
+    juce::Path far;
+    far.addEllipse (circle (centre + juce::Point<float> (0.0f, 6.0f * s), (knobSkirtRadius + 1.0f) * s));
+    Texture::Mask farMask = Texture::maskOfPath (far, width, height);
+    Texture::blur (farMask, 5.5f * s);
+
+    juce::Path near;
+    near.addEllipse (circle (centre + juce::Point<float> (0.0f, 1.5f * s), knobSkirtRadius * s));
+    Texture::Mask nearMask = Texture::maskOfPath (near, width, height);
+    Texture::blur (nearMask, 1.5f * s);
+
+    for (size_t i = 0; i < farMask.values.size(); ++i)
+        farMask.values[i] = 1.0f - (1.0f - 0.62f * farMask.values[i]) * (1.0f - 0.55f * nearMask.values[i]);
+
+    return Texture::shadowFromMask (farMask, juce::Colours::black, 1.0f);
+}
+
+void drawKnobShadow (juce::Graphics& g, const juce::Image& shadow)
+{
+    g.drawImageAt (shadow, 0, 0);
+}
+
+void drawKnobSkirt (juce::Graphics& g, juce::Point<float> centre, float angle)
+{
+    const auto outline = circle (centre, knobSkirtRadius);
+
+    // A shallow cone of satin black plastic: bright where it faces the light, dark below.
+    juce::ColourGradient body (juce::Colour (0xff3b3e43), centre.x, centre.y - knobSkirtRadius, juce::Colour (0xff0b0c0d),
+                               centre.x, centre.y + knobSkirtRadius, false);
+    body.addColour (0.45, juce::Colour (0xff1d1f22));
+    g.setGradientFill (body);
+    g.fillEllipse (outline);
+
+    // Soft sheen on the upper slope.
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f), centre.x, centre.y - knobSkirtRadius,
+                                             juce::Colours::white.withAlpha (0.0f), centre.x, centre.y - 0.2f * knobSkirtRadius,
+                                             false));
+    g.fillPath ([&] {
+        juce::Path p;
+        p.addEllipse (outline);
+        p.addEllipse (circle (centre, knobCapRadius + 1.0f));
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }());
+
+    // The printed pointer line on the skirt.
+    g.setColour (Palette::ink);
+    juce::Path line;
+    line.startNewSubPath (polar (centre, knobPointerInnerRadius, angle));
+    line.lineTo (polar (centre, knobPointerOuterRadius, angle));
+    g.strokePath (line, juce::PathStrokeType (3.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    // The light falls on the print as on the plastic.
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), centre.x, centre.y - knobSkirtRadius,
+                                             juce::Colours::black.withAlpha (0.45f), centre.x, centre.y + knobSkirtRadius, false));
+    g.fillEllipse (outline);
+
+    // The rounded rim catches a thin line of light along the top.
+    juce::ColourGradient rim (juce::Colours::white.withAlpha (0.55f), centre.x, centre.y - knobSkirtRadius,
+                              juce::Colours::white.withAlpha (0.0f), centre.x, centre.y + 0.1f * knobSkirtRadius, false);
+    g.setGradientFill (rim);
+    g.drawEllipse (circle (centre, knobSkirtRadius - 0.9f), 1.1f);
+
+    // The cap stands on the skirt: a soft ring of shade around its foot.
+    for (int i = 0; i < 4; ++i)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.16f));
+        g.drawEllipse (circle (centre, knobCapRadius + 0.6f + 0.9f * static_cast<float> (i)), 1.4f);
+    }
+}
+
+void drawKnobCap (juce::Graphics& g, juce::Point<float> centre, float angle)
+{
+    // Knurled sides: each ridge has two faces, each lit by how much it turns towards the light.
+    const float pitch = 2.0f * pi / static_cast<float> (knurlRidges);
+    const float faceTilt = radians (38.0f);
+
+    for (int i = 0; i < knurlRidges; ++i)
+    {
+        const float start = angle + pitch * static_cast<float> (i);
+        const float middle = start + 0.5f * pitch;
+        const float end = start + pitch;
+
+        auto faceColour = [&] (float facing)
+        {
+            const float light = std::pow (lightFacing (facing), 1.6f);
+            return juce::Colour (0xff0e0f11).interpolatedWith (juce::Colour (0xff8a8f96), 0.08f + 0.8f * light);
+        };
+
+        g.setColour (faceColour (middle - faceTilt));
+        g.fillPath (wedge (centre, knobTopRadius - 0.5f, knobCapRadius, start, middle));
+        g.setColour (faceColour (middle + faceTilt));
+        g.fillPath (wedge (centre, knobTopRadius - 0.5f, knobCapRadius, middle, end));
+    }
+
+    // The knurled band darkens away from the light, whatever the turn.
+    juce::Path band;
+    band.addEllipse (circle (centre, knobCapRadius));
+    band.addEllipse (circle (centre, knobTopRadius));
+    band.setUsingNonZeroWinding (false);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), centre.x, centre.y - knobCapRadius,
+                                             juce::Colours::black.withAlpha (0.55f), centre.x, centre.y + knobCapRadius, false));
+    g.fillPath (band);
+
+    // The satin top: a gentle dome, brighter towards the light.
+    const auto top = circle (centre, knobTopRadius);
+    juce::ColourGradient dome (juce::Colour (0xff34373c), centre.x, centre.y - knobTopRadius, juce::Colour (0xff101113),
+                               centre.x, centre.y + knobTopRadius, false);
+    dome.addColour (0.5, juce::Colour (0xff1c1e21));
+    g.setGradientFill (dome);
+    g.fillEllipse (top);
+
+    // The chamfer between the top and the knurling.
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.5f), centre.x, centre.y - knobTopRadius,
+                                             juce::Colours::white.withAlpha (0.04f), centre.x, centre.y + knobTopRadius, false));
+    g.drawEllipse (circle (centre, knobTopRadius - 0.4f), 0.9f);
+}
+
+void drawPointer (juce::Graphics& g, juce::Point<float> centre, float angle)
+{
+    juce::Path line;
+    line.startNewSubPath (polar (centre, 9.0f, angle));
+    line.lineTo (polar (centre, knobTopRadius - 3.5f, angle));
+    const juce::PathStrokeType stroke (3.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.strokePath (line, stroke, juce::AffineTransform::translation (0.0f, 0.7f));
+    g.setColour (Palette::ink);
+    g.strokePath (line, stroke);
+}
+
+namespace
+{
+// The highlight on the top's dome stays with the light.
+void drawTopSheen (juce::Graphics& g, juce::Point<float> centre)
+{
+    const auto sheenCentre = centre + juce::Point<float> (0.0f, -0.52f * knobTopRadius);
+    juce::ColourGradient sheen (juce::Colours::white.withAlpha (0.22f), sheenCentre, juce::Colours::white.withAlpha (0.0f),
+                                sheenCentre + juce::Point<float> (0.62f * knobTopRadius, 0.0f), true);
+    juce::Graphics::ScopedSaveState state (g);
+    juce::Path top;
+    top.addEllipse (circle (centre, knobTopRadius - 1.0f));
+    g.reduceClipRegion (top);
+    g.setGradientFill (sheen);
+    g.fillEllipse (juce::Rectangle<float> (1.3f * knobTopRadius, 0.8f * knobTopRadius).withCentre (sheenCentre));
+
+    // The lower half of the dome turns away from the light.
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), centre.x, centre.y,
+                                             juce::Colours::black.withAlpha (0.35f), centre.x, centre.y + knobTopRadius, false));
+    g.fillEllipse (circle (centre, knobTopRadius));
+}
+} // namespace
+
+juce::Image renderKnobFrame (float angle, const juce::Image& shadow)
+{
+    juce::Image image (juce::Image::ARGB, knobFrameWidth * oversampling, knobFrameHeight * oversampling, true);
+
+    {
+        juce::Graphics g (image);
+        drawKnobShadow (g, shadow);
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (oversampling)));
+        const juce::Point<float> centre (knobCentreX, knobCentreY);
+        drawKnobSkirt (g, centre, angle);
+        drawKnobCap (g, centre, angle);
+        drawPointer (g, centre, angle);
+        drawTopSheen (g, centre);
+    }
+
+    return Texture::downsample (image, oversampling);
+}
+} // namespace Knob

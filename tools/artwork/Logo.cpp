@@ -1,0 +1,135 @@
+#include "Logo.h"
+
+#include "ArtworkGeometry.h"
+#include "Palette.h"
+#include "Texture.h"
+
+#include <cmath>
+
+namespace Logo
+{
+namespace
+{
+float smoothStep (float edge0, float edge1, float x)
+{
+    const float t = juce::jlimit (0.0f, 1.0f, (x - edge0) / (edge1 - edge0));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// The hexagon's corners, flat side up, starting at the upper left corner and going clockwise.
+juce::Array<juce::Point<float>> hexagonCorners (juce::Point<float> centre, float radius)
+{
+    juce::Array<juce::Point<float>> corners;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const float angle = ArtworkGeometry::radians (-120.0f + 60.0f * static_cast<float> (i));
+        corners.add (centre + juce::Point<float> (std::cos (angle), std::sin (angle)) * radius);
+    }
+
+    return corners;
+}
+
+// The first `fraction` of the hexagon's perimeter as an open polyline, and where it ends.
+juce::Path partialHexagon (const juce::Array<juce::Point<float>>& corners, float fraction, juce::Point<float>& head)
+{
+    juce::Path path;
+    float remaining = fraction * 6.0f; // in sides
+    path.startNewSubPath (corners[0]);
+    head = corners[0];
+
+    for (int i = 0; i < 6 && remaining > 0.0f; ++i)
+    {
+        const auto from = corners[i];
+        const auto to = corners[(i + 1) % 6];
+        head = from + (to - from) * juce::jmin (1.0f, remaining);
+        path.lineTo (head);
+        remaining -= 1.0f;
+    }
+
+    if (fraction >= 1.0f)
+        path.closeSubPath();
+
+    return path;
+}
+
+juce::Path letterM (juce::Point<float> centre, float radius)
+{
+    juce::Path m;
+    const float w = 0.44f * radius;
+    m.startNewSubPath (centre + juce::Point<float> (-w, 0.40f * radius));
+    m.lineTo (centre + juce::Point<float> (-w, -0.36f * radius));
+    m.lineTo (centre + juce::Point<float> (0.0f, 0.12f * radius));
+    m.lineTo (centre + juce::Point<float> (w, -0.36f * radius));
+    m.lineTo (centre + juce::Point<float> (w, 0.40f * radius));
+    return m;
+}
+} // namespace
+
+void drawLogoMark (juce::Graphics& g, juce::Point<float> centre, float radius, float progress)
+{
+    const float ringWidth = 0.13f * radius;
+    const juce::PathStrokeType ringStroke (ringWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::square);
+    const auto corners = hexagonCorners (centre, radius - 0.5f * ringWidth);
+
+    // The whole hexagon faintly, so the mark reads even before it is traced.
+    juce::Point<float> head;
+    const juce::Path wholeRing = partialHexagon (corners, 1.0f, head);
+    g.setColour (Palette::accent.withAlpha (0.22f));
+    g.strokePath (wholeRing, ringStroke);
+
+    const float traced = smoothStep (0.0f, 0.8f, progress);
+    const juce::Path ring = partialHexagon (corners, traced, head);
+    g.setColour (Palette::accent);
+    g.strokePath (ring, ringStroke);
+
+    const juce::Path m = letterM (centre, radius);
+    juce::Path mOutline;
+    juce::PathStrokeType (0.17f * radius, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (mOutline, m);
+    g.setColour (Palette::ink.withAlpha (0.35f + 0.65f * smoothStep (0.1f, 0.7f, progress)));
+    g.fillPath (mOutline);
+
+    if (progress >= 1.0f)
+        return;
+
+    // A bright diagonal band crossing the M from left to right.
+    const float sweep = smoothStep (0.25f, 0.95f, progress);
+
+    if (sweep > 0.0f && sweep < 1.0f)
+    {
+        const float bandX = centre.x + (-1.5f + 3.0f * sweep) * radius;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (mOutline);
+        juce::ColourGradient band (juce::Colours::white.withAlpha (0.0f), bandX - 0.35f * radius, centre.y - 0.2f * radius,
+                                   juce::Colours::white.withAlpha (0.0f), bandX + 0.35f * radius, centre.y + 0.2f * radius, false);
+        band.addColour (0.5, juce::Colours::white.withAlpha (0.9f));
+        g.setGradientFill (band);
+        g.fillRect (juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius));
+    }
+
+    // A spark at the head of the tracing.
+    if (traced > 0.0f && traced < 1.0f)
+    {
+        const float glow = 0.45f * radius;
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffd9a0).withAlpha (0.95f), head,
+                                                 Palette::accent.withAlpha (0.0f), head + juce::Point<float> (glow, 0.0f), true));
+        g.fillEllipse (juce::Rectangle<float> (2.0f * glow, 2.0f * glow).withCentre (head));
+    }
+}
+
+juce::Image renderLogoFrame (int frame)
+{
+    constexpr int oversampling = 2;
+    constexpr int size = ArtworkGeometry::logoFrameSize;
+    juce::Image image (juce::Image::ARGB, size * oversampling, size * oversampling, true);
+
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (oversampling)));
+        const float progress = static_cast<float> (frame) / static_cast<float> (ArtworkGeometry::logoFrameCount - 1);
+        drawLogoMark (g, { 0.5f * size, 0.5f * size }, 0.42f * size, progress);
+    }
+
+    return Texture::downsample (image, oversampling);
+}
+} // namespace Logo

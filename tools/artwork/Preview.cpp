@@ -1,0 +1,85 @@
+#include "Preview.h"
+
+#include "Artwork.h"
+#include "ArtworkGeometry.h"
+
+namespace Preview
+{
+using namespace ArtworkGeometry;
+
+namespace
+{
+juce::Image frameOf (const juce::Image& strip, int index, int frameHeight)
+{
+    return strip.getClippedImage ({ 0, index * frameHeight, strip.getWidth(), frameHeight });
+}
+
+juce::Image compose (const juce::Image& background, const juce::Image& knobs, const juce::Image& footswitch, int footswitchFrame)
+{
+    juce::Image pedal = background.convertedToFormat (juce::Image::ARGB);
+    juce::Graphics g (pedal);
+    const int shownFrames[] { 0, 50, 100 };
+    int k = footswitchFrame;
+
+    for (const auto& knob : PedalLayout::knobs)
+        g.drawImageAt (frameOf (knobs, shownFrames[k++ % 3], knobFrameHeight), knob.bounds.x, knob.bounds.y);
+
+    const auto& fs = PedalLayout::footswitch;
+    g.drawImageAt (frameOf (footswitch, footswitchFrame, footswitchFrameHeight), fs.x, fs.y);
+    return pedal;
+}
+
+// The editor shows the artwork scaled by its transform, with the renderer's default resampling.
+juce::Image halfSize (const juce::Image& image)
+{
+    juce::Image small (juce::Image::ARGB, image.getWidth() / 2, image.getHeight() / 2, true);
+    juce::Graphics g (small);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (0.5f));
+    return small;
+}
+
+juce::Image logoSheet (const juce::Image& logo)
+{
+    constexpr int columns = 6;
+    constexpr int cell = logoFrameSize / 2;
+    constexpr int shown = logoFrameCount - 1;
+    juce::Image sheet (juce::Image::RGB, columns * cell, (shown / columns) * cell, false);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colours::black);
+
+    for (int i = 0; i < shown; ++i)
+        g.drawImage (frameOf (logo, i + 1, logoFrameSize), juce::Rectangle<float> ((i % columns) * cell, (i / columns) * cell, cell, cell));
+
+    return sheet;
+}
+} // namespace
+
+juce::String writePreviews (const juce::File& artworkFolder, const juce::File& previewFolder)
+{
+    auto load = [&artworkFolder] (const char* name) { return juce::ImageFileFormat::loadFrom (artworkFolder.getChildFile (name)); };
+    const juce::Image background = load (Artwork::backgroundFile);
+    const juce::Image knobs = load (Artwork::knobStripFile);
+    const juce::Image footswitch = load (Artwork::footswitchStripFile);
+    const juce::Image logo = load (Artwork::logoStripFile);
+
+    if (! background.isValid() || ! knobs.isValid() || ! footswitch.isValid() || ! logo.isValid())
+        return "cannot read the artwork in " + artworkFolder.getFullPathName();
+
+    const char* states[] { "off", "off-pressed", "on", "on-pressed" };
+
+    for (int i = 0; i < footswitchFrameCount; ++i)
+    {
+        const juce::Image pedal = compose (background, knobs, footswitch, i);
+
+        for (const auto& [image, size] : { std::pair (pedal, "1300"), std::pair (halfSize (pedal), "650") })
+        {
+            const auto error = Artwork::writePng (image, previewFolder.getChildFile (juce::String ("pedal-") + states[i] + "-" + size + ".png"));
+
+            if (error.isNotEmpty())
+                return error;
+        }
+    }
+
+    return Artwork::writePng (logoSheet (logo), previewFolder.getChildFile ("logo-frames.png"));
+}
+} // namespace Preview
