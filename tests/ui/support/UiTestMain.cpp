@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+juce::JUCEApplicationBase* createNoApplication()
+{
+    return nullptr;
+}
+
+// One MessageManager and Desktop for the whole program, on the test's thread.
+class JuceGuiEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { initialiser.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // JUCE installs its X error handlers only for a standalone app; without them the first desktop
+    // window under a bare X server ends the program on a harmless X error.
+    juce::JUCEApplicationBase::createInstance = &createNoApplication;
+
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new JuceGuiEnvironment);
+    return RUN_ALL_TESTS();
+}
