@@ -144,6 +144,21 @@ void PeerInput::leaveWindow()
     send ({ -1000.0f, -1000.0f }, {});
 }
 
+void PeerInput::wheel (juce::Component& target, juce::Point<float> localPosition, float deltaY)
+{
+    moveTo (target, localPosition);
+
+    juce::MouseWheelDetails details;
+    details.deltaX = 0.0f;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+
+    time += 1000;
+    peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, time, details);
+}
+
 bool PeerInput::pressKey (const juce::KeyPress& key)
 {
     return peer().handleKeyPress (key);

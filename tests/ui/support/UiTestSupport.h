@@ -49,6 +49,8 @@ public:
     void click (juce::Component& target, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     /** Moves the pointer off the window. */
     void leaveWindow();
+    /** Moves over the point and turns the wheel (positive deltaY turns it away from the user). */
+    void wheel (juce::Component& target, juce::Point<float> localPosition, float deltaY);
 
     /** A key press delivered to the window's focused component. */
     bool pressKey (const juce::KeyPress& key);
