@@ -33,20 +33,20 @@ inline constexpr int knobFrameCount = 101;
 
 /** The knob's axis in its frame; it sits a little above the middle to leave room for its shadow. */
 inline constexpr float knobCentreX = 71.0f;
-inline constexpr float knobCentreY = 68.0f;
+inline constexpr float knobCentreY = 67.0f;
 
 /** The skirt is the knob's outline: nothing of the knob but its shadow lies beyond it. */
-inline constexpr float knobSkirtRadius = 50.0f;
-inline constexpr float knobCapRadius = 37.0f;
-inline constexpr float knobTopRadius = 31.5f;
+inline constexpr float knobSkirtRadius = 53.0f;
+inline constexpr float knobCapRadius = 39.5f;
+inline constexpr float knobTopRadius = 33.5f;
 
 /** The pointer line printed on the skirt. */
-inline constexpr float knobPointerInnerRadius = 40.5f;
-inline constexpr float knobPointerOuterRadius = 47.5f;
+inline constexpr float knobPointerInnerRadius = 43.5f;
+inline constexpr float knobPointerOuterRadius = 50.5f;
 
 /** The printed scale around each knob on the background. */
-inline constexpr float knobScaleInnerRadius = 57.0f;
-inline constexpr float knobScaleOuterRadius = 64.0f;
+inline constexpr float knobScaleInnerRadius = 59.5f;
+inline constexpr float knobScaleOuterRadius = 66.5f;
 
 inline constexpr float knobMinAngle = radians (-135.0f);
 inline constexpr float knobMaxAngle = radians (135.0f);
@@ -83,7 +83,7 @@ inline constexpr float footswitchCentreY = 121.0f;
 inline constexpr float footswitchCapRadius = 26.5f;
 inline constexpr float footswitchPressedCapRadius = 25.0f;
 inline constexpr float footswitchPressedDrop = 3.0f;
-inline constexpr float footswitchWasherRadius = 56.0f;
+inline constexpr float footswitchWasherRadius = 52.0f;
 inline constexpr float footswitchNutRadius = 44.0f;
 inline constexpr float footswitchBushingRadius = 31.0f;
 

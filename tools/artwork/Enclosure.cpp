@@ -3,6 +3,7 @@
 #include "ArtworkGeometry.h"
 #include "Logo.h"
 #include "Palette.h"
+#include "Shapes.h"
 #include "Texture.h"
 
 #include <cmath>
@@ -10,6 +11,8 @@
 namespace Enclosure
 {
 using namespace ArtworkGeometry;
+using Shapes::circle;
+using Shapes::polar;
 
 namespace
 {
@@ -22,16 +25,6 @@ constexpr float faceCorner = bodyCorner - rimWidth;
 
 // The left edge the brand block lines up with: the gain knob's skirt.
 constexpr float brandLeft = 184.0f;
-
-juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
-{
-    return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
-}
-
-juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
-{
-    return centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * radius;
-}
 
 juce::Path roundedRect (juce::Rectangle<float> r, float corner)
 {
@@ -161,9 +154,7 @@ void drawKnobScale (juce::Graphics& g, juce::Point<float> centre)
         const float inner = major ? knobScaleInnerRadius : knobScaleInnerRadius + 1.5f;
         const float outer = major ? knobScaleOuterRadius : knobScaleOuterRadius - 2.0f;
 
-        juce::Path tick;
-        tick.startNewSubPath (polar (centre, inner, angle));
-        tick.lineTo (polar (centre, outer, angle));
+        const juce::Path tick = Shapes::radialLine (centre, inner, outer, angle);
         const juce::PathStrokeType stroke (major ? 2.6f : 1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
         g.setColour (juce::Colours::black.withAlpha (0.35f));
@@ -187,17 +178,17 @@ void drawBranding (juce::Graphics& g, const Printing::Fonts& fonts)
     const auto range = Printing::leftAlignedLine (Printing::Fonts::font (fonts.bold, 36.0f, 0.42f), "TONVALE", brandLeft, 716.0f);
     Printing::printInk (g, range, Palette::accent);
 
-    const auto model = Printing::leftAlignedLine (Printing::Fonts::font (fonts.extraBold, 132.0f, 0.01f), "LOWGRINDER",
-                                                  brandLeft - 2.0f, 820.0f);
+    const auto model = Printing::leftAlignedLine (Printing::Fonts::font (fonts.extraBold, 122.0f, 0.01f), "LOWGRINDER",
+                                                  brandLeft, 815.0f);
     Printing::printInk (g, model, Palette::ink);
 
     // An accent rule under the name, as long as the name.
     const auto modelInk = model.getBoundingBox (0, -1, false);
     g.setColour (Palette::accent);
-    g.fillRect (juce::Rectangle<float> (brandLeft, 842.0f, modelInk.getRight() - brandLeft, 4.0f));
+    g.fillRect (juce::Rectangle<float> (brandLeft, 838.0f, modelInk.getRight() - brandLeft, 4.0f));
 
     const auto kind = Printing::leftAlignedLine (Printing::Fonts::font (fonts.semibold, 25.0f, 0.34f),
-                                                 juce::String::fromUTF8 ("BASS PREAMP \xc2\xb7 OVERDRIVE"), brandLeft, 885.0f);
+                                                 juce::String::fromUTF8 ("BASS PREAMP \xc2\xb7 OVERDRIVE"), brandLeft, 880.0f);
     Printing::printInk (g, kind, Palette::ink.withAlpha (0.72f));
 
     // The maker: mark and name at the foot of the face.
@@ -238,79 +229,75 @@ void drawJackMarks (juce::Graphics& g, const Printing::Fonts& fonts)
 
 void drawFootswitchMount (juce::Graphics& g, juce::Point<float> centre)
 {
-    // The washer and its shadow on the face.
+    auto topToBottom = [&centre] (juce::Colour top, juce::Colour bottom, float radius)
+    { return juce::ColourGradient (top, centre.x, centre.y - radius, bottom, centre.x, centre.y + radius, false); };
+
+    // Fine rings of a turned steel surface.
+    auto turningMarks = [&g, &centre] (float from, float to, float strength, std::uint64_t seed)
+    {
+        Texture::Random random (seed);
+
+        for (float r = from; r < to; r += 0.6f)
+        {
+            const float shade = random.nextFloat() - 0.5f;
+            g.setColour ((shade > 0.0f ? juce::Colours::white : juce::Colours::black).withAlpha (strength * std::abs (shade)));
+            g.drawEllipse (circle (centre, r), 0.45f);
+        }
+    };
+
+    // The washer, and its shadow on the face.
     juce::Path washer;
     washer.addEllipse (circle (centre, footswitchWasherRadius));
     {
         juce::Path shadow (washer);
         shadow.applyTransform (juce::AffineTransform::translation (0.0f, 4.0f));
-        drawSoftShadow (g, shadow, 4.0f, 0.75f);
+        drawSoftShadow (g, shadow, 4.0f, 0.7f);
     }
 
-    juce::ColourGradient washerFill (juce::Colour (0xffa9aeb5), centre.x, centre.y - footswitchWasherRadius,
-                                     juce::Colour (0xff34373c), centre.x, centre.y + footswitchWasherRadius, false);
-    washerFill.addColour (0.5, juce::Colour (0xff6b7077));
+    auto washerFill = topToBottom (juce::Colour (0xff8c9199), juce::Colour (0xff26282c), footswitchWasherRadius);
+    washerFill.addColour (0.5, juce::Colour (0xff54585e));
     g.setGradientFill (washerFill);
     g.fillPath (washer);
-
-    Texture::Random random (0x3a5u);
-
-    for (float r = footswitchNutRadius - 4.0f; r < footswitchWasherRadius - 0.5f; r += 0.7f)
-    {
-        const float shade = random.nextFloat() - 0.5f;
-        g.setColour ((shade > 0.0f ? juce::Colours::white : juce::Colours::black).withAlpha (0.12f * std::abs (shade)));
-        g.drawEllipse (circle (centre, r), 0.5f);
-    }
-
+    turningMarks (footswitchNutRadius - 4.0f, footswitchWasherRadius - 0.5f, 0.16f, 0x3a5u);
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.drawEllipse (circle (centre, footswitchWasherRadius - 0.4f), 0.9f);
+    g.setGradientFill (topToBottom (juce::Colours::white.withAlpha (0.35f), juce::Colours::white.withAlpha (0.0f), footswitchWasherRadius));
+    g.drawEllipse (circle (centre, footswitchWasherRadius - 1.4f), 0.8f);
 
-    // The hex nut: six chamfered corners, each lit by the way it faces, around a flat top.
+    // The hex nut: a flat turned top, its corners chamfered off and lit by the way they face.
     juce::Path hexagon;
-    juce::Array<juce::Point<float>> corners;
-
-    for (int i = 0; i < 6; ++i)
-        corners.add (polar (centre, footswitchNutRadius, radians (60.0f * static_cast<float> (i))));
-
     hexagon.addPolygon (centre, 6, footswitchNutRadius, 0.0f);
     {
         juce::Path shadow (hexagon);
         shadow.applyTransform (juce::AffineTransform::translation (0.0f, 2.5f));
-        drawSoftShadow (g, shadow, 2.0f, 0.7f);
-    }
-
-    for (int i = 0; i < 6; ++i)
-    {
-        juce::Path facet;
-        facet.startNewSubPath (centre);
-        facet.lineTo (corners[i]);
-        facet.lineTo (corners[(i + 1) % 6]);
-        facet.closeSubPath();
-        const float facing = radians (60.0f * static_cast<float> (i) + 30.0f);
-        const float light = juce::jmax (0.0f, std::cos (facing));
-        g.setColour (juce::Colour (0xff2c2f34).interpolatedWith (juce::Colour (0xffc9cdd2), 0.15f + 0.8f * light));
-        g.fillPath (facet);
+        drawSoftShadow (g, shadow, 2.0f, 0.75f);
     }
 
     const float flatRadius = 0.9f * footswitchNutRadius;
+    g.setGradientFill (topToBottom (juce::Colour (0xffc3c8ce), juce::Colour (0xff4a4e54), flatRadius));
+    g.fillPath (hexagon);
+
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (hexagon);
-        juce::ColourGradient flat (juce::Colour (0xffb8bdc4), centre.x, centre.y - flatRadius, juce::Colour (0xff4d5157), centre.x,
-                                   centre.y + flatRadius, false);
-        g.setGradientFill (flat);
-        g.fillEllipse (circle (centre, flatRadius));
-        g.setColour (juce::Colours::white.withAlpha (0.25f));
-        g.drawEllipse (circle (centre, flatRadius), 0.8f);
+
+        for (int i = 0; i < 6; ++i)
+        {
+            const float corner = radians (60.0f * static_cast<float> (i));
+            const float light = juce::jmax (0.0f, std::cos (corner));
+            g.setColour (juce::Colour (0xff24262a).interpolatedWith (juce::Colour (0xffe8ebee), 0.1f + 0.75f * light));
+            g.fillPath (Shapes::ringSector (centre, flatRadius, footswitchNutRadius + 2.0f, corner - radians (30.0f),
+                                            corner + radians (30.0f)));
+        }
+
+        turningMarks (footswitchBushingRadius, flatRadius, 0.14f, 0x47u);
     }
 
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.strokePath (hexagon, juce::PathStrokeType (0.8f));
+    g.setGradientFill (topToBottom (juce::Colours::white.withAlpha (0.5f), juce::Colours::black.withAlpha (0.5f), footswitchNutRadius));
+    g.strokePath (hexagon, juce::PathStrokeType (0.9f));
 
     // The threaded bushing the switch stands in.
-    juce::ColourGradient bushing (juce::Colour (0xff6d7279), centre.x, centre.y - footswitchBushingRadius,
-                                  juce::Colour (0xff16171a), centre.x, centre.y + footswitchBushingRadius, false);
-    g.setGradientFill (bushing);
+    g.setGradientFill (topToBottom (juce::Colour (0xff6d7279), juce::Colour (0xff16171a), footswitchBushingRadius));
     g.fillEllipse (circle (centre, footswitchBushingRadius));
 
     for (float r = 28.5f; r < footswitchBushingRadius - 0.3f; r += 1.2f)
@@ -322,8 +309,7 @@ void drawFootswitchMount (juce::Graphics& g, juce::Point<float> centre)
     }
 
     // The dark well the cap moves in.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff020203), centre.x, centre.y - 28.0f, juce::Colour (0xff1b1c1f),
-                                             centre.x, centre.y + 28.0f, false));
+    g.setGradientFill (topToBottom (juce::Colour (0xff020203), juce::Colour (0xff1b1c1f), 28.0f));
     g.fillEllipse (circle (centre, 28.0f));
 }
 

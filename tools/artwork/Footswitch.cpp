@@ -1,19 +1,17 @@
 #include "Footswitch.h"
 
 #include "Palette.h"
+#include "Shapes.h"
 #include "Texture.h"
 
 namespace Footswitch
 {
 using namespace ArtworkGeometry;
 
+using Shapes::circle;
+
 namespace
 {
-juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
-{
-    return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
-}
-
 juce::Point<float> capCentre (bool pressed)
 {
     return { footswitchCentreX, footswitchCentreY + (pressed ? footswitchPressedDrop : 0.0f) };

@@ -2,6 +2,7 @@
 
 #include "ArtworkGeometry.h"
 #include "Palette.h"
+#include "Shapes.h"
 #include "Texture.h"
 
 #include <cmath>
@@ -9,35 +10,22 @@
 namespace Knob
 {
 using namespace ArtworkGeometry;
+using Shapes::circle;
 
 namespace
 {
 constexpr int knurlRidges = 64;
 
-juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
-{
-    // Angles run clockwise from straight up.
-    return centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * radius;
-}
-
-juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
-{
-    return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
-}
-
-// How much a surface facing outwards at this angle (clockwise from up) catches the light from above.
+// How much a surface facing outwards at this angle catches the light from above.
 float lightFacing (float angle)
 {
     return juce::jmax (0.0f, std::cos (angle));
 }
 
-juce::Path wedge (juce::Point<float> centre, float innerRadius, float outerRadius, float fromAngle, float toAngle)
+// A gradient from the top of a circle (fraction 0) down to its bottom (fraction 1).
+juce::ColourGradient topToBottom (juce::Colour top, juce::Colour bottom, juce::Point<float> centre, float radius)
 {
-    juce::Path p;
-    p.addCentredArc (centre.x, centre.y, outerRadius, outerRadius, 0.0f, fromAngle, toAngle, true);
-    p.addCentredArc (centre.x, centre.y, innerRadius, innerRadius, 0.0f, toAngle, fromAngle, false);
-    p.closeSubPath();
-    return p;
+    return { top, centre.x, centre.y - radius, bottom, centre.x, centre.y + radius, false };
 }
 } // namespace
 
@@ -50,9 +38,9 @@ juce::Image makeKnobShadow()
 
     // A wide soft shadow thrown down by the light above, and a tight dark one where the skirt meets the face.
     juce::Path far;
-    far.addEllipse (circle (centre + juce::Point<float> (0.0f, 6.0f * s), (knobSkirtRadius + 1.0f) * s));
+    far.addEllipse (circle (centre + juce::Point<float> (0.0f, 5.0f * s), (knobSkirtRadius + 0.5f) * s));
     Texture::Mask farMask = Texture::maskOfPath (far, width, height);
-    Texture::blur (farMask, 5.5f * s);
+    Texture::blur (farMask, 4.5f * s);
 
     juce::Path near;
     near.addEllipse (circle (centre + juce::Point<float> (0.0f, 1.5f * s), knobSkirtRadius * s));
@@ -60,7 +48,7 @@ juce::Image makeKnobShadow()
     Texture::blur (nearMask, 1.5f * s);
 
     for (size_t i = 0; i < farMask.values.size(); ++i)
-        farMask.values[i] = 1.0f - (1.0f - 0.62f * farMask.values[i]) * (1.0f - 0.55f * nearMask.values[i]);
+        farMask.values[i] = 1.0f - (1.0f - 0.66f * farMask.values[i]) * (1.0f - 0.6f * nearMask.values[i]);
 
     return Texture::shadowFromMask (farMask, juce::Colours::black, 1.0f);
 }
@@ -75,39 +63,32 @@ void drawKnobSkirt (juce::Graphics& g, juce::Point<float> centre, float angle)
     const auto outline = circle (centre, knobSkirtRadius);
 
     // A shallow cone of satin black plastic: bright where it faces the light, dark below.
-    juce::ColourGradient body (juce::Colour (0xff3b3e43), centre.x, centre.y - knobSkirtRadius, juce::Colour (0xff0b0c0d),
-                               centre.x, centre.y + knobSkirtRadius, false);
-    body.addColour (0.45, juce::Colour (0xff1d1f22));
+    auto body = topToBottom (juce::Colour (0xff3d4046), juce::Colour (0xff0a0b0c), centre, knobSkirtRadius);
+    body.addColour (0.45, juce::Colour (0xff1c1e21));
     g.setGradientFill (body);
     g.fillEllipse (outline);
 
     // Soft sheen on the upper slope.
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f), centre.x, centre.y - knobSkirtRadius,
-                                             juce::Colours::white.withAlpha (0.0f), centre.x, centre.y - 0.2f * knobSkirtRadius,
-                                             false));
-    g.fillPath ([&] {
-        juce::Path p;
-        p.addEllipse (outline);
-        p.addEllipse (circle (centre, knobCapRadius + 1.0f));
-        p.setUsingNonZeroWinding (false);
-        return p;
-    }());
+    auto sheen = topToBottom (juce::Colours::white.withAlpha (0.16f), juce::Colours::white.withAlpha (0.0f), centre,
+                              knobSkirtRadius);
+    sheen.point2.y = centre.y - 0.2f * knobSkirtRadius;
+    g.setGradientFill (sheen);
+    g.fillPath (Shapes::ring (centre, knobCapRadius + 1.0f, knobSkirtRadius));
 
     // The printed pointer line on the skirt.
     g.setColour (Palette::ink);
-    juce::Path line;
-    line.startNewSubPath (polar (centre, knobPointerInnerRadius, angle));
-    line.lineTo (polar (centre, knobPointerOuterRadius, angle));
-    g.strokePath (line, juce::PathStrokeType (3.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (Shapes::radialLine (centre, knobPointerInnerRadius, knobPointerOuterRadius, angle),
+                  juce::PathStrokeType (3.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     // The light falls on the print as on the plastic.
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), centre.x, centre.y - knobSkirtRadius,
-                                             juce::Colours::black.withAlpha (0.45f), centre.x, centre.y + knobSkirtRadius, false));
+    g.setGradientFill (topToBottom (juce::Colours::black.withAlpha (0.0f), juce::Colours::black.withAlpha (0.45f), centre,
+                                    knobSkirtRadius));
     g.fillEllipse (outline);
 
     // The rounded rim catches a thin line of light along the top.
-    juce::ColourGradient rim (juce::Colours::white.withAlpha (0.55f), centre.x, centre.y - knobSkirtRadius,
-                              juce::Colours::white.withAlpha (0.0f), centre.x, centre.y + 0.1f * knobSkirtRadius, false);
+    auto rim = topToBottom (juce::Colours::white.withAlpha (0.55f), juce::Colours::white.withAlpha (0.0f), centre,
+                            knobSkirtRadius);
+    rim.point2.y = centre.y + 0.1f * knobSkirtRadius;
     g.setGradientFill (rim);
     g.drawEllipse (circle (centre, knobSkirtRadius - 0.9f), 1.1f);
 
@@ -125,53 +106,45 @@ void drawKnobCap (juce::Graphics& g, juce::Point<float> centre, float angle)
     const float pitch = 2.0f * pi / static_cast<float> (knurlRidges);
     const float faceTilt = radians (38.0f);
 
+    auto faceColour = [] (float facing)
+    {
+        const float light = std::pow (lightFacing (facing), 1.6f);
+        return juce::Colour (0xff0e0f11).interpolatedWith (juce::Colour (0xff8a8f96), 0.08f + 0.8f * light);
+    };
+
     for (int i = 0; i < knurlRidges; ++i)
     {
         const float start = angle + pitch * static_cast<float> (i);
         const float middle = start + 0.5f * pitch;
         const float end = start + pitch;
 
-        auto faceColour = [&] (float facing)
-        {
-            const float light = std::pow (lightFacing (facing), 1.6f);
-            return juce::Colour (0xff0e0f11).interpolatedWith (juce::Colour (0xff8a8f96), 0.08f + 0.8f * light);
-        };
-
         g.setColour (faceColour (middle - faceTilt));
-        g.fillPath (wedge (centre, knobTopRadius - 0.5f, knobCapRadius, start, middle));
+        g.fillPath (Shapes::ringSector (centre, knobTopRadius - 0.5f, knobCapRadius, start, middle));
         g.setColour (faceColour (middle + faceTilt));
-        g.fillPath (wedge (centre, knobTopRadius - 0.5f, knobCapRadius, middle, end));
+        g.fillPath (Shapes::ringSector (centre, knobTopRadius - 0.5f, knobCapRadius, middle, end));
     }
 
     // The knurled band darkens away from the light, whatever the turn.
-    juce::Path band;
-    band.addEllipse (circle (centre, knobCapRadius));
-    band.addEllipse (circle (centre, knobTopRadius));
-    band.setUsingNonZeroWinding (false);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), centre.x, centre.y - knobCapRadius,
-                                             juce::Colours::black.withAlpha (0.55f), centre.x, centre.y + knobCapRadius, false));
-    g.fillPath (band);
+    g.setGradientFill (topToBottom (juce::Colours::black.withAlpha (0.0f), juce::Colours::black.withAlpha (0.55f), centre,
+                                    knobCapRadius));
+    g.fillPath (Shapes::ring (centre, knobTopRadius, knobCapRadius));
 
     // The satin top: a gentle dome, brighter towards the light.
-    const auto top = circle (centre, knobTopRadius);
-    juce::ColourGradient dome (juce::Colour (0xff34373c), centre.x, centre.y - knobTopRadius, juce::Colour (0xff101113),
-                               centre.x, centre.y + knobTopRadius, false);
+    auto dome = topToBottom (juce::Colour (0xff34373c), juce::Colour (0xff101113), centre, knobTopRadius);
     dome.addColour (0.5, juce::Colour (0xff1c1e21));
     g.setGradientFill (dome);
-    g.fillEllipse (top);
+    g.fillEllipse (circle (centre, knobTopRadius));
 
     // The chamfer between the top and the knurling.
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.5f), centre.x, centre.y - knobTopRadius,
-                                             juce::Colours::white.withAlpha (0.04f), centre.x, centre.y + knobTopRadius, false));
+    g.setGradientFill (topToBottom (juce::Colours::white.withAlpha (0.5f), juce::Colours::white.withAlpha (0.04f), centre,
+                                    knobTopRadius));
     g.drawEllipse (circle (centre, knobTopRadius - 0.4f), 0.9f);
 }
 
 void drawPointer (juce::Graphics& g, juce::Point<float> centre, float angle)
 {
-    juce::Path line;
-    line.startNewSubPath (polar (centre, 9.0f, angle));
-    line.lineTo (polar (centre, knobTopRadius - 3.5f, angle));
-    const juce::PathStrokeType stroke (3.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::Path line = Shapes::radialLine (centre, 9.5f, knobTopRadius - 3.5f, angle);
+    const juce::PathStrokeType stroke (3.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.strokePath (line, stroke, juce::AffineTransform::translation (0.0f, 0.7f));
@@ -195,8 +168,10 @@ void drawTopSheen (juce::Graphics& g, juce::Point<float> centre)
     g.fillEllipse (juce::Rectangle<float> (1.3f * knobTopRadius, 0.8f * knobTopRadius).withCentre (sheenCentre));
 
     // The lower half of the dome turns away from the light.
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), centre.x, centre.y,
-                                             juce::Colours::black.withAlpha (0.35f), centre.x, centre.y + knobTopRadius, false));
+    auto shade = topToBottom (juce::Colours::black.withAlpha (0.0f), juce::Colours::black.withAlpha (0.35f), centre,
+                              knobTopRadius);
+    shade.point1.y = centre.y;
+    g.setGradientFill (shade);
     g.fillEllipse (circle (centre, knobTopRadius));
 }
 } // namespace

@@ -78,7 +78,9 @@ void drawLogoMark (juce::Graphics& g, juce::Point<float> centre, float radius, f
     g.setColour (Palette::accent.withAlpha (0.22f));
     g.strokePath (wholeRing, ringStroke);
 
-    const float traced = smoothStep (0.0f, 0.8f, progress);
+    // The first half of the motion traces the hexagon, quickly at first and settling as it closes.
+    const float tracing = juce::jlimit (0.0f, 1.0f, progress / 0.56f);
+    const float traced = 1.0f - (1.0f - tracing) * (1.0f - tracing);
     const juce::Path ring = partialHexagon (corners, traced, head);
     g.setColour (Palette::accent);
     g.strokePath (ring, ringStroke);
@@ -86,23 +88,27 @@ void drawLogoMark (juce::Graphics& g, juce::Point<float> centre, float radius, f
     const juce::Path m = letterM (centre, radius);
     juce::Path mOutline;
     juce::PathStrokeType (0.17f * radius, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (mOutline, m);
-    g.setColour (Palette::ink.withAlpha (0.35f + 0.65f * smoothStep (0.1f, 0.7f, progress)));
+    g.setColour (Palette::ink.withAlpha (0.3f + 0.7f * smoothStep (0.12f, 0.6f, progress)));
     g.fillPath (mOutline);
 
     if (progress >= 1.0f)
         return;
 
-    // A bright diagonal band crossing the M from left to right.
-    const float sweep = smoothStep (0.25f, 0.95f, progress);
-
-    if (sweep > 0.0f && sweep < 1.0f)
+    // The second half: a bright diagonal band crosses the whole mark from left to right.
+    if (progress > 0.5f)
     {
-        const float bandX = centre.x + (-1.5f + 3.0f * sweep) * radius;
+        const float sweep = (progress - 0.5f) / 0.5f;
+        const float bandX = centre.x + (-1.0f + 2.0f * sweep) * radius;
+        juce::Path mark;
+        ringStroke.createStrokedPath (mark, wholeRing);
+        mark.addPath (mOutline);
+        mark.setUsingNonZeroWinding (true);
+
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (mOutline);
-        juce::ColourGradient band (juce::Colours::white.withAlpha (0.0f), bandX - 0.35f * radius, centre.y - 0.2f * radius,
-                                   juce::Colours::white.withAlpha (0.0f), bandX + 0.35f * radius, centre.y + 0.2f * radius, false);
-        band.addColour (0.5, juce::Colours::white.withAlpha (0.9f));
+        g.reduceClipRegion (mark);
+        juce::ColourGradient band (juce::Colours::white.withAlpha (0.0f), bandX - 0.3f * radius, centre.y - 0.25f * radius,
+                                   juce::Colours::white.withAlpha (0.0f), bandX + 0.3f * radius, centre.y + 0.25f * radius, false);
+        band.addColour (0.5, juce::Colours::white.withAlpha (0.85f));
         g.setGradientFill (band);
         g.fillRect (juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius));
     }
@@ -110,9 +116,11 @@ void drawLogoMark (juce::Graphics& g, juce::Point<float> centre, float radius, f
     // A spark at the head of the tracing.
     if (traced > 0.0f && traced < 1.0f)
     {
-        const float glow = 0.45f * radius;
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffd9a0).withAlpha (0.95f), head,
-                                                 Palette::accent.withAlpha (0.0f), head + juce::Point<float> (glow, 0.0f), true));
+        const float glow = 0.26f * radius;
+        juce::ColourGradient spark (juce::Colour (0xfffff1dc), head, Palette::accent.withAlpha (0.0f),
+                                    head + juce::Point<float> (glow, 0.0f), true);
+        spark.addColour (0.3, juce::Colour (0xffffb070).withAlpha (0.8f));
+        g.setGradientFill (spark);
         g.fillEllipse (juce::Rectangle<float> (2.0f * glow, 2.0f * glow).withCentre (head));
     }
 }

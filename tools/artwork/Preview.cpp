@@ -52,6 +52,39 @@ juce::Image logoSheet (const juce::Image& logo)
 
     return sheet;
 }
+// The knob at five turns and the footswitch in its four states over their part of the face,
+// magnified, to judge the detail.
+juce::Image detailSheet (const juce::Image& background, const juce::Image& knobs, const juce::Image& footswitch)
+{
+    constexpr int zoom = 3;
+    const auto& knobPlace = PedalLayout::knobs[0].bounds;
+    const auto& fs = PedalLayout::footswitch;
+    const int knobTurns[] { 0, 25, 50, 75, 100 };
+    const int width = zoom * juce::jmax (5 * knobFrameWidth, 4 * footswitchFrameWidth);
+    juce::Image sheet (juce::Image::RGB, width, zoom * (knobFrameHeight + footswitchFrameHeight), false);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    auto place = [&g] (const juce::Image& picture, int x, int y)
+    { g.drawImageTransformed (picture, juce::AffineTransform::scale (static_cast<float> (zoom)).translated (static_cast<float> (x), static_cast<float> (y))); };
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const int x = i * zoom * knobFrameWidth;
+        place (background.getClippedImage ({ knobPlace.x, knobPlace.y, knobFrameWidth, knobFrameHeight }), x, 0);
+        place (frameOf (knobs, knobTurns[i], knobFrameHeight), x, 0);
+    }
+
+    for (int i = 0; i < footswitchFrameCount; ++i)
+    {
+        const int x = i * zoom * footswitchFrameWidth;
+        place (background.getClippedImage ({ fs.x, fs.y, fs.width, fs.height }), x, zoom * knobFrameHeight);
+        place (frameOf (footswitch, i, footswitchFrameHeight), x, zoom * knobFrameHeight);
+    }
+
+    return sheet;
+}
 } // namespace
 
 juce::String writePreviews (const juce::File& artworkFolder, const juce::File& previewFolder)
@@ -79,6 +112,11 @@ juce::String writePreviews (const juce::File& artworkFolder, const juce::File& p
                 return error;
         }
     }
+
+    const auto error = Artwork::writePng (detailSheet (background, knobs, footswitch), previewFolder.getChildFile ("details.png"));
+
+    if (error.isNotEmpty())
+        return error;
 
     return Artwork::writePng (logoSheet (logo), previewFolder.getChildFile ("logo-frames.png"));
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-MorvexKnob::MorvexKnob (const juce::String& componentName)
-    : juce::Slider (componentName)
+MorvexKnob::MorvexKnob (const juce::String& name)
+    : juce::Slider (name)
 {
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setRange (0.0, 1.0, 0.0);
@@ -84,8 +84,8 @@ juce::String withTwoDecimals (double number)
 } // namespace
 
 //==============================================================================
-MorvexKnob10::MorvexKnob10 (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexKnob10::MorvexKnob10 (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }
@@ -101,8 +101,8 @@ juce::String MorvexKnob10::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexOutputFilterHpKnob::MorvexOutputFilterHpKnob (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexOutputFilterHpKnob::MorvexOutputFilterHpKnob (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }
@@ -118,8 +118,8 @@ juce::String MorvexOutputFilterHpKnob::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexOutputFilterLpKnob::MorvexOutputFilterLpKnob (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexOutputFilterLpKnob::MorvexOutputFilterLpKnob (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }
@@ -135,8 +135,8 @@ juce::String MorvexOutputFilterLpKnob::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexKnobPlusMin10::MorvexKnobPlusMin10 (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexKnobPlusMin10::MorvexKnobPlusMin10 (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }
@@ -152,8 +152,8 @@ juce::String MorvexKnobPlusMin10::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexTrebleBoosterFreqKnob::MorvexTrebleBoosterFreqKnob (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexTrebleBoosterFreqKnob::MorvexTrebleBoosterFreqKnob (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.00001);
 }
@@ -164,8 +164,8 @@ juce::String MorvexTrebleBoosterFreqKnob::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexPitchSemiToneKnob::MorvexPitchSemiToneKnob (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexPitchSemiToneKnob::MorvexPitchSemiToneKnob (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.020408159121870995); // the single-precision number just below 1/49
 }
@@ -188,8 +188,8 @@ juce::String MorvexPitchSemiToneKnob::getTextFromValue (double value)
 }
 
 //==============================================================================
-MorvexKnobLin2dB::MorvexKnobLin2dB (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexKnobLin2dB::MorvexKnobLin2dB (const juce::String& name)
+    : MorvexKnob (name)
 {
     setRange (0.0, 1.0, 0.001);
 }

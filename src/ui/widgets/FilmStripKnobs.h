@@ -9,7 +9,7 @@
 class MorvexKnob : public juce::Slider
 {
 public:
-    explicit MorvexKnob (const juce::String& componentName);
+    explicit MorvexKnob (const juce::String& name);
     ~MorvexKnob() override;
 
     /** Takes the strip and its frame count. A null picture leaves the knob invisible (and keeps the
@@ -38,7 +38,7 @@ double readTypedNumber (const juce::Slider& slider, const juce::String& text);
 class MorvexKnob10 : public MorvexKnob
 {
 public:
-    explicit MorvexKnob10 (const juce::String& componentName);
+    explicit MorvexKnob10 (const juce::String& name);
     double getValueFromText (const juce::String&) override;
     juce::String getTextFromValue (double) override;
 };
@@ -47,7 +47,7 @@ public:
 class MorvexOutputFilterHpKnob : public MorvexKnob
 {
 public:
-    explicit MorvexOutputFilterHpKnob (const juce::String& componentName);
+    explicit MorvexOutputFilterHpKnob (const juce::String& name);
     /** A frequency below the range reads as the range minimum (the logarithm would be undefined). */
     double getValueFromText (const juce::String&) override;
     juce::String getTextFromValue (double) override;
@@ -57,7 +57,7 @@ public:
 class MorvexOutputFilterLpKnob : public MorvexKnob
 {
 public:
-    explicit MorvexOutputFilterLpKnob (const juce::String& componentName);
+    explicit MorvexOutputFilterLpKnob (const juce::String& name);
     /** A frequency below the range reads as the range minimum (the logarithm would be undefined). */
     double getValueFromText (const juce::String&) override;
     juce::String getTextFromValue (double) override;
@@ -67,7 +67,7 @@ public:
 class MorvexKnobPlusMin10 : public MorvexKnob
 {
 public:
-    explicit MorvexKnobPlusMin10 (const juce::String& componentName);
+    explicit MorvexKnobPlusMin10 (const juce::String& name);
     double getValueFromText (const juce::String&) override;
     juce::String getTextFromValue (double) override;
 };
@@ -76,7 +76,7 @@ public:
 class MorvexTrebleBoosterFreqKnob : public MorvexKnob
 {
 public:
-    explicit MorvexTrebleBoosterFreqKnob (const juce::String& componentName);
+    explicit MorvexTrebleBoosterFreqKnob (const juce::String& name);
     juce::String getTextFromValue (double) override;
 };
 
@@ -84,7 +84,7 @@ public:
 class MorvexPitchSemiToneKnob : public MorvexKnob
 {
 public:
-    explicit MorvexPitchSemiToneKnob (const juce::String& componentName);
+    explicit MorvexPitchSemiToneKnob (const juce::String& name);
     juce::String getTextFromValue (double) override;
 };
 
@@ -92,7 +92,7 @@ public:
 class MorvexKnobLin2dB : public MorvexKnob
 {
 public:
-    explicit MorvexKnobLin2dB (const juce::String& componentName);
+    explicit MorvexKnobLin2dB (const juce::String& name);
     double getValueFromText (const juce::String&) override;
     juce::String getTextFromValue (double) override;
 };
