@@ -134,6 +134,52 @@ void checkOpenCloseWhileProcessing (juce::AudioPluginInstance& instance, const E
            "no block finished " + stuckAt);
     check ("output finite while editors opened and closed", audio.outputFinite(), {});
 }
+/** The host sizes the editor's window as a user drags it: sizes of the editor's own shape are taken
+    as asked, others are brought to its shape and limits. */
+void checkResizeThroughWrapper (juce::AudioPluginInstance& instance, const EditorCheckRecorder& check)
+{
+    HostedEditorWindow window (instance);
+    auto* editor = window.editor();
+    if (editor == nullptr)
+    {
+        check ("the editor resizes through the wrapper", false, "no editor");
+        return;
+    }
+    pumpMessageLoop (200);
+
+    check ("the editor opens at 650 x 530", editor->getWidth() == 650 && editor->getHeight() == 530,
+           juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+
+    struct Size
+    {
+        int width, height;
+    };
+    for (const auto& size : { Size { 1300, 1060 }, Size { 460, 375 }, Size { 919, 749 } })
+    {
+        window.resizeEditor (size.width, size.height);
+        const auto label = juce::String (size.width) + " x " + juce::String (size.height);
+        // The smallest size is a pixel off the editor's exact shape, so its constrainer may round.
+        check ("a host resize to " + label + " is taken (to a pixel)",
+               std::abs (editor->getWidth() - size.width) <= 1 && std::abs (editor->getHeight() - size.height) <= 1,
+               juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+    }
+
+    // LV2 has no way for a host to ask what size an editor accepts: JUCE's LV2 host sizes its window
+    // as asked and the editor keeps its own shape inside it. VST3 hosts ask first.
+    if (instance.getPluginDescription().pluginFormatName != "VST3")
+        return;
+
+    for (const auto& size : { Size { 2000, 2000 }, Size { 1000, 600 }, Size { 300, 200 } })
+    {
+        window.resizeEditor (size.width, size.height);
+        const auto w = editor->getWidth(), h = editor->getHeight();
+        const auto ratio = (double) w / (double) h;
+        check ("a host resize to " + juce::String (size.width) + " x " + juce::String (size.height)
+                   + " keeps the editor's shape and limits",
+               w >= 460 && w <= 1300 && h >= 375 && h <= 1060 && std::abs (ratio - 650.0 / 530.0) < 0.01,
+               juce::String (w) + " x " + juce::String (h));
+    }
+}
 } // namespace
 
 void checkEditorInHost (const EditorInstanceFactory& createInstance, const EditorCheckRecorder& check)
@@ -153,5 +199,6 @@ void checkEditorInHost (const EditorInstanceFactory& createInstance, const Edito
 
     check ("the plug-in has an editor", instance->hasEditor(), {});
     checkOpenCloseWhileProcessing (*instance, check);
+    checkResizeThroughWrapper (*instance, check);
     instance->releaseResources();
 }

@@ -40,7 +40,16 @@ int fail (const juce::String& message, int code = 1)
 class XScreen
 {
 public:
-    XScreen() : display (XOpenDisplay (nullptr)) {}
+    XScreen()
+    {
+        // As JUCE notes, opening a display sometimes fails once and then succeeds.
+        for (int attempt = 0; attempt < 3 && display == nullptr; ++attempt)
+        {
+            display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                juce::Thread::sleep (100);
+        }
+    }
     ~XScreen()
     {
         if (display != nullptr)
@@ -108,7 +117,7 @@ public:
     }
 
 private:
-    Display* display;
+    Display* display = nullptr;
     JUCE_DECLARE_NON_COPYABLE (XScreen)
 };
 
@@ -145,6 +154,28 @@ struct EditorOptions
     bool pageB = false;
     bool about = false;
 };
+
+/** Plays a short bass note through the instance, as a host's audio thread would, with the message
+    loop running between blocks: LV2 hands parameter values over only in its audio calls, and the
+    input meter then shows a level. */
+void playNote (juce::AudioProcessor& instance)
+{
+    const auto channels = juce::jmax (1, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, editorBlockSize);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const auto step = juce::MathConstants<double>::twoPi * 110.0 / editorSampleRate;
+
+    for (int block = 0; block < 24; ++block)
+    {
+        for (int i = 0; i < editorBlockSize; ++i, phase += step)
+            for (int c = 0; c < channels; ++c)
+                buffer.setSample (c, i, (float) (0.5 * std::sin (phase)));
+
+        instance.processBlock (buffer, midi);
+        pumpMessageLoop (5);
+    }
+}
 
 bool parseEditorOptions (const juce::StringArray& args, EditorOptions& options, juce::String& error)
 {
@@ -334,6 +365,8 @@ int runEditor (const juce::StringArray& args)
         for (const auto& setting : options.settings)
             if (! applySetting (*instance, setting, error))
                 return fail (error, 2);
+
+        playNote (*instance);
 
         if (options.settingsPanel)
             clickOn (gearCentre);
