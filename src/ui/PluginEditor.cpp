@@ -39,12 +39,19 @@ TonvaleLowgrinderAudioProcessorEditor::EffectContainer::EffectContainer()
 void TonvaleLowgrinderAudioProcessorEditor::EffectContainer::setImage (const juce::Image& newImage)
 {
     image = newImage;
+    halfImage = image.isValid() ? image.rescaled (image.getWidth() / 2, image.getHeight() / 2, juce::Graphics::highResamplingQuality)
+                                : juce::Image();
     repaint();
 }
 
 void TonvaleLowgrinderAudioProcessorEditor::EffectContainer::paint (juce::Graphics& g)
 {
-    if (image.isValid())
+    // Shown at half size or smaller, the artwork comes from a copy averaged down to half size: a
+    // single resampling step from the full picture would alias its fine printing.
+    if (halfImage.isValid() && getTransform().getScaleFactor() <= 0.5f + 1.0e-6f)
+        g.drawImage (halfImage, juce::Rectangle<float> (0.0f, 0.0f, (float) image.getWidth(), (float) image.getHeight()),
+                     juce::RectanglePlacement::stretchToFit);
+    else if (image.isValid())
         g.drawImageAt (image, 0, 0);
 }
 

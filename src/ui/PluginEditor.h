@@ -79,7 +79,7 @@ public:
         void paint (juce::Graphics&) override;
 
     private:
-        juce::Image image;
+        juce::Image image, halfImage;
     };
 
     EffectContainer& getEffectContainer() noexcept { return *effectContainer_; }
