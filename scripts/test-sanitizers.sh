@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # Builds the unit and stress tests with AddressSanitizer + UndefinedBehaviorSanitizer, and again
 # with ThreadSanitizer, each in its own folder, and runs them. Any sanitizer report fails the run.
-# The GUI tests run in the AddressSanitizer build (CTest starts an Xvfb server for each program).
+# The GUI tests run in the AddressSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Arguments: build folder, sanitizers, then any test targets built by this flavour only.
 run_flavour() {
-    local dir=$1 sanitize=$2 gui=$3
-    local targets=(lowgrinder_dsp_tests lowgrinder_processor_tests)
-    if [ "$gui" = ON ]; then targets+=(lowgrinder_gui_tests); fi
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_SANITIZE="$sanitize" -DLOWGRINDER_BUILD_BENCH=OFF \
-        -DLOWGRINDER_GUI_TESTS="$gui" > /dev/null
-    cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+    local dir=$1 sanitize=$2
+    shift 2
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_SANITIZE="$sanitize" -DLOWGRINDER_BUILD_BENCH=OFF > /dev/null
+    cmake --build "$dir" -j "$(nproc)" --target lowgrinder_dsp_tests lowgrinder_processor_tests "$@"
     # The plug-in bundles are not built here, so the tests that load them through the host are left out.
     (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E '^host\.')
 }
@@ -21,6 +20,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-run_flavour build-asan address,undefined ON
+# The artwork generator draws on one thread, and the GUI tests run on the message thread alone: only
+# the address and undefined-behaviour checks have anything to find in them. CTest starts an Xvfb
+# server for each GUI test program.
+run_flavour build-asan address,undefined lowgrinder_artwork_tests lowgrinder_gui_tests
 echo "== ThreadSanitizer =="
-run_flavour build-tsan thread OFF
+run_flavour build-tsan thread

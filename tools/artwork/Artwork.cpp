@@ -6,6 +6,8 @@
 #include "Knob.h"
 #include "Logo.h"
 
+#include <functional>
+
 namespace Artwork
 {
 using namespace ArtworkGeometry;

@@ -11,6 +11,23 @@
 
 #include <cstdio>
 
+namespace
+{
+juce::String run (const juce::File& fontFolder, const juce::File& outputFolder, const juce::File* previewFolder)
+{
+    Printing::Fonts fonts;
+    auto error = fonts.loadFrom (fontFolder);
+
+    if (error.isEmpty())
+        error = Artwork::writeAll (fonts, outputFolder);
+
+    if (error.isEmpty() && previewFolder != nullptr)
+        error = Preview::writePreviews (outputFolder, *previewFolder);
+
+    return error;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     const bool preview = argc == 5 && juce::String (argv[3]) == "--preview";
@@ -21,30 +38,18 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    auto fail = [] (const juce::String& error)
-    {
-        std::fprintf (stderr, "artwork: %s\n", error.toRawUTF8());
-        juce::DeletedAtShutdown::deleteAll();
-        return 1;
-    };
-
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    juce::String error;
+    const juce::File previewFolder = preview ? cwd.getChildFile (argv[4]) : juce::File();
+    const auto error = run (cwd.getChildFile (argv[1]), cwd.getChildFile (argv[2]), preview ? &previewFolder : nullptr);
 
-    {
-        Printing::Fonts fonts;
-        error = fonts.loadFrom (cwd.getChildFile (argv[1]));
-
-        if (error.isEmpty())
-            error = Artwork::writeAll (fonts, cwd.getChildFile (argv[2]));
-    }
-
-    if (error.isEmpty() && preview)
-        error = Preview::writePreviews (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[4]));
+    // The typefaces' shared cache is one of JUCE's shutdown singletons.
+    juce::DeletedAtShutdown::deleteAll();
 
     if (error.isNotEmpty())
-        return fail (error);
+    {
+        std::fprintf (stderr, "artwork: %s\n", error.toRawUTF8());
+        return 1;
+    }
 
-    juce::DeletedAtShutdown::deleteAll();
     return 0;
 }

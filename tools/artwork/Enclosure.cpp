@@ -12,7 +12,6 @@ namespace Enclosure
 {
 using namespace ArtworkGeometry;
 using Shapes::circle;
-using Shapes::polar;
 
 namespace
 {
@@ -214,15 +213,12 @@ void drawJackMarks (juce::Graphics& g, const Printing::Fonts& fonts)
         g.fillPath (p);
     };
 
-    const auto output = Printing::leftAlignedLine (font, "OUTPUT", 88.0f, y);
-    Printing::printInk (g, output, ink);
+    Printing::printInk (g, Printing::leftAlignedLine (font, "OUTPUT", 88.0f, y), ink);
     arrow (60.0f);
 
-    const auto input = Printing::leftAlignedLine (font, "INPUT", 0.0f, y);
-    const float inputWidth = input.getBoundingBox (0, -1, false).getWidth();
-    const auto inputPlaced = Printing::leftAlignedLine (font, "INPUT", 1240.0f - inputWidth, y);
-    Printing::printInk (g, inputPlaced, ink);
-    arrow (1240.0f - inputWidth - 28.0f);
+    const auto input = Printing::rightAlignedLine (font, "INPUT", backgroundWidth - 60.0f, y);
+    Printing::printInk (g, input, ink);
+    arrow (input.getBoundingBox (0, -1, false).getX() - 28.0f);
 
     Printing::printInk (g, Printing::centredLine (font, "9V DC", 650.0f, y), ink);
 }

@@ -33,22 +33,32 @@ juce::Font Fonts::font (const juce::Typeface::Ptr& face, float height, float tra
     return juce::Font (face).withHeight (height).withExtraKerningFactor (tracking);
 }
 
-juce::GlyphArrangement leftAlignedLine (const juce::Font& font, const juce::String& text, float x, float baselineY)
+namespace
+{
+// Lays a line out so that the point `proportion` of the way across its ink lands on x.
+juce::GlyphArrangement lineWithInkAt (const juce::Font& font, const juce::String& text, float x, float proportion, float baselineY)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, baselineY);
     const auto ink = glyphs.getBoundingBox (0, -1, false);
-    glyphs.moveRangeOfGlyphs (0, -1, x - ink.getX(), 0.0f);
+    glyphs.moveRangeOfGlyphs (0, -1, x - (ink.getX() + proportion * ink.getWidth()), 0.0f);
     return glyphs;
+}
+} // namespace
+
+juce::GlyphArrangement leftAlignedLine (const juce::Font& font, const juce::String& text, float x, float baselineY)
+{
+    return lineWithInkAt (font, text, x, 0.0f, baselineY);
 }
 
 juce::GlyphArrangement centredLine (const juce::Font& font, const juce::String& text, float x, float baselineY)
 {
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, baselineY);
-    const auto ink = glyphs.getBoundingBox (0, -1, false);
-    glyphs.moveRangeOfGlyphs (0, -1, x - ink.getCentreX(), 0.0f);
-    return glyphs;
+    return lineWithInkAt (font, text, x, 0.5f, baselineY);
+}
+
+juce::GlyphArrangement rightAlignedLine (const juce::Font& font, const juce::String& text, float x, float baselineY)
+{
+    return lineWithInkAt (font, text, x, 1.0f, baselineY);
 }
 
 juce::Path outlineOf (const juce::GlyphArrangement& text)

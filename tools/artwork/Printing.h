@@ -25,6 +25,9 @@ juce::GlyphArrangement centredLine (const juce::Font& font, const juce::String& 
 /** Lays a line of text out with its ink starting at x, with the baseline at y. */
 juce::GlyphArrangement leftAlignedLine (const juce::Font& font, const juce::String& text, float x, float baselineY);
 
+/** Lays a line of text out with its ink ending at x, with the baseline at y. */
+juce::GlyphArrangement rightAlignedLine (const juce::Font& font, const juce::String& text, float x, float baselineY);
+
 /** Prints laid-out text as ink on the surface: the colour with a faint darker edge beneath, as
     screen-printed ink sits on a metal face. */
 void printInk (juce::Graphics& g, const juce::GlyphArrangement& text, juce::Colour ink);

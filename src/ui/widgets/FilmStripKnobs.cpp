@@ -37,10 +37,13 @@ void MorvexKnob::paint (juce::Graphics& g)
         return;
 
     const auto span = getMaximum() - getMinimum();
-    const auto proportion = span > 0.0 ? (getValue() - getMinimum()) / span : 0.0;
+    auto proportion = span > 0.0 ? (getValue() - getMinimum()) / span : 0.0;
+
+    if (! (proportion >= 0.0)) // also a value that is not a number
+        proportion = 0.0;
 
     // The ceiling is taken of the exact double product: 0.07 x 100 = 7.000000000000001 shows frame 8.
-    const auto frame = juce::jlimit (0, numFrames - 1, (int) std::ceil ((numFrames - 1.0) * proportion));
+    const auto frame = (int) juce::jmin (numFrames - 1.0, std::ceil ((numFrames - 1.0) * proportion));
 
     g.drawImage (strip, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, frameWidth, frameHeight, false);
 }

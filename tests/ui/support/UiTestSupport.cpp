@@ -91,11 +91,11 @@ juce::Point<float> PeerInput::toPeer (juce::Component& target, juce::Point<float
     return peer().globalToLocal (target.localPointToGlobal (localPosition));
 }
 
-void PeerInput::send (juce::Point<float> peerPosition, juce::ModifierKeys buttons)
+void PeerInput::send (juce::Point<float> peerPosition, juce::ModifierKeys buttons, juce::int64 millisecondsSinceLast)
 {
     position = peerPosition;
     buttonsDown = buttons;
-    time += 1000;
+    time += millisecondsSinceLast;
     juce::ModifierKeys::currentModifiers = buttons;
 
     // JUCE asks the window system where the pointer is (hover tests), so the real pointer goes along.
@@ -137,6 +137,16 @@ void PeerInput::click (juce::Component& target, juce::ModifierKeys buttons)
     moveToCentre (target);
     press (buttons);
     release();
+}
+
+void PeerInput::doubleClick (juce::Component& target)
+{
+    // JUCE counts a double-click from one press to the next.
+    moveToCentre (target);
+    send (position, juce::ModifierKeys::leftButtonModifier);
+    send (position, {}, 50);
+    send (position, juce::ModifierKeys::leftButtonModifier, 50);
+    send (position, {}, 50);
 }
 
 void PeerInput::leaveWindow()

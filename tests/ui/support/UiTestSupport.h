@@ -47,6 +47,8 @@ public:
     void release();
     /** Moves over the component's centre, presses and releases there. */
     void click (juce::Component& target, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    /** Two clicks at the component's centre close enough in time to count as a double-click. */
+    void doubleClick (juce::Component& target);
     /** Moves the pointer off the window. */
     void leaveWindow();
     /** Moves over the point and turns the wheel (positive deltaY turns it away from the user). */
@@ -56,7 +58,7 @@ public:
     bool pressKey (const juce::KeyPress& key);
 
 private:
-    void send (juce::Point<float> peerPosition, juce::ModifierKeys buttons);
+    void send (juce::Point<float> peerPosition, juce::ModifierKeys buttons, juce::int64 millisecondsSinceLast = 1000);
     juce::Point<float> toPeer (juce::Component& target, juce::Point<float> localPosition) const;
     juce::ComponentPeer& peer() const;
 

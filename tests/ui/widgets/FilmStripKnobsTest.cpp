@@ -24,7 +24,7 @@ TEST (FilmStripKnob, ValuePicksTheCeilingFrame)
     struct Case { double value; int frame; };
     const Case cases[] = { { 0.0, 0 },   { 0.001, 1 },   { 0.0004, 0 }, { 0.0006, 1 }, { 0.069, 7 }, { 0.07, 8 },
                            { 0.14, 15 }, { 0.5, 50 },    { 0.57, 58 },  { 0.999, 100 }, { 1.0, 100 }, { 1.5, 100 },
-                           { -1.0, 0 } };
+                           { -1.0, 0 }, { std::numeric_limits<double>::quiet_NaN(), 0 } };
 
     for (const auto& c : cases)
     {
@@ -238,4 +238,20 @@ TEST_F (FilmStripKnobInWindow, DraggingUpTurnsTheKnobAndItsPicture)
     input->release();
     EXPECT_LT (knob.getValue(), raised);
     EXPECT_LT (frameShown (knob), raisedFrame);
+}
+
+TEST_F (FilmStripKnobInWindow, DoubleClickReturnsToTheValueItsOwnerSets)
+{
+    MorvexKnob10 knob ("levelKnob_");
+    knob.setStrip (UiTest::makeFrameCodedStrip (101, frameSize, frameSize), 101, false);
+    knob.setDoubleClickReturnValue (true, 0.487);
+    knob.setValue (0.9, juce::dontSendNotification);
+    show (knob, { 100, 100, 71, 72 });
+
+    input->click (knob);
+    EXPECT_EQ (knob.getValue(), 0.9) << "one click changes nothing";
+
+    input->doubleClick (knob);
+    EXPECT_EQ (knob.getValue(), 0.487);
+    EXPECT_EQ (frameShown (knob), 49);
 }
