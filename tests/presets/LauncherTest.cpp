@@ -1,3 +1,4 @@
+#include "PresetsTestSupport.h"
 #include "platform/Launcher.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,7 @@ struct LauncherFixture : public ::testing::Test
         return lines;
     }
 
-    const juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("lowgrinder-launcher-test", "", false) };
+    const juce::File root = PresetsTestSupport::uniqueTempFolder ("lowgrinder-launcher-test");
     const juce::File folder = root.getChildFile ("It's \"quoted\" $(touch injected) ; x");
     const juce::File document = root.getChildFile ("TonvaleLowgrinder Manual.pdf");
     const juce::File program = root.getChildFile ("looks like a manual.pdf");

@@ -6,6 +6,14 @@
 
 namespace PresetsTestSupport
 {
+/** A fresh path in the temporary folder, unique across the test processes CTest runs side by side. */
+inline juce::File uniqueTempFolder (const juce::String& prefix)
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile (prefix + "-" + juce::String (juce::Time::getHighResolutionTicks()) + "-"
+                       + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+}
+
 /** A scratch folder that every folder of the product is moved into for the life of the object:
     documents, common data and user application data become its sub-folders "documents", "opt" and
     "config". The previous roots come back afterwards. */
@@ -24,8 +32,7 @@ public:
         root.deleteRecursively();
     }
 
-    const juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("lowgrinder-presets-test", "", false) };
+    const juce::File root = uniqueTempFolder ("lowgrinder-presets-test");
 
 private:
     Morvex::FolderRoots previous;

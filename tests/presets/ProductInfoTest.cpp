@@ -36,7 +36,7 @@ TEST (ProductInfo, SystemRootsAgreeWithTheInstalledTree)
 {
     const auto* oldHome = std::getenv ("HOME");
     const juce::String savedHome = oldHome != nullptr ? oldHome : "";
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lowgrinder-home", "", false);
+    const auto home = PresetsTestSupport::uniqueTempFolder ("lowgrinder-home");
     ASSERT_TRUE (home.createDirectory());
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
