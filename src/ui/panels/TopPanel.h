@@ -2,7 +2,8 @@
 
 #include "AboutPage.h"
 #include "PagePanel.h"
-#include "PresetPlaceholders.h"
+#include "PresetList.h"
+#include "PresetMenu.h"
 #include "SharedConstants.h"
 #include "SvgButtons.h"
 
@@ -31,8 +32,8 @@ class Top : public juce::Component
 {
 public:
     using Options = TopOptions;
-    using PresetMenu = PresetMenuPlaceholder<P, E>;
-    using PresetList = PresetListPlaceholder<P, E>;
+    using PresetMenu = Morvex::Tonvale::Menu::Preset<P, E>;
+    using PresetList = Morvex::List::Preset<P, E>;
 
     Top (P& processor, E& editor, Options options) : processor_ (&processor), editor_ (&editor), options_ (options)
     {

@@ -14,11 +14,25 @@ std::array<float, 9> pageValues (float base, bool on)
     return { on ? 1.0f : 0.0f, base, base + 0.05f, base + 0.1f, base + 0.15f, base + 0.2f, base + 0.25f, base + 0.3f, 2.0f / 3.0f };
 }
 
-void fillPage (Processor& processor, int program, int channel, const std::array<float, 9>& values, const juce::String& path)
+/** Fills one page of a program and writes a preset file of that name into the preset folder, so
+    the list can show it. */
+void fillPage (Processor& processor, int program, int channel, const std::array<float, 9>& values, const juce::String& name)
 {
     for (int i = 0; i < 9; ++i)
         processor.programs.setValue (program, channel, i, values[(size_t) i]);
-    processor.programs.setPresetPath (program, channel, path);
+
+    const auto file = Morvex::getPresetFolder (false).getChildFile (name + ".zorta");
+    if (! file.existsAsFile())
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<morvexPatch/>");
+    }
+    processor.programs.setPresetPath (program, channel, file.getFullPathName());
+}
+
+juce::String shownPresetName (Editor& editor)
+{
+    return editor.getTopPanel().getPresetList().getComboBox().getText().trimCharactersAtEnd ("*");
 }
 
 std::array<float, 9> pageOf (Processor& processor, int program, int channel)
@@ -90,10 +104,10 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        fillPage (*processor, 0, 0, pageA, "Fat and Bright.zorta");
-        fillPage (*processor, 0, 1, pageB, "/presets/Bright Lead.zorta");
+        fillPage (*processor, 0, 0, pageA, "Fat and Bright");
+        fillPage (*processor, 0, 1, pageB, "Bright Lead");
         for (int program = 1; program < 12; ++program)
-            fillPage (*processor, program, 1, pageValues (0.05f, true), "Init.zorta");
+            fillPage (*processor, program, 1, pageValues (0.05f, true), "Init");
     }
 
     const std::array<float, 9> pageA = pageValues (0.1f, true);
@@ -132,7 +146,7 @@ TEST_F (PageSwitchTest, ClickingBLoadsPageBIntoParametersHostListAndArrow)
     EXPECT_TRUE (host.details[0].programChanged);
     EXPECT_EQ (host.gestures, 0);
 
-    EXPECT_EQ (top.getPresetList().getShownName(), "Bright Lead");
+    EXPECT_EQ (shownPresetName (editor), "Bright Lead");
     EXPECT_TRUE (top.getPage().getButton (1).getToggleState());
     EXPECT_FALSE (top.getPage().getButton (0).getToggleState());
     EXPECT_TRUE (top.getPage().getCopyButton().getToggleState());
@@ -146,7 +160,7 @@ TEST_F (PageSwitchTest, ClickingBLoadsPageBIntoParametersHostListAndArrow)
 
     input->click (top.getPage().getButton (0));
     EXPECT_EQ (processor->programs.getActiveChannel (0), 0);
-    EXPECT_EQ (top.getPresetList().getShownName(), "Fat and Bright");
+    EXPECT_EQ (shownPresetName (editor), "Fat and Bright");
     EXPECT_FALSE (top.getPage().getCopyButton().getToggleState());
     processor->releaseResources();
 }
@@ -175,33 +189,33 @@ TEST_F (PageSwitchTest, CopyWritesTheLivePageIntoTheOtherOfTheCurrentProgramOnly
     EXPECT_EQ (pageOf (*processor, 1, 1), otherPrograms);
     EXPECT_EQ (parameterValues (*processor), parametersBefore);
     EXPECT_FALSE (copy.getToggleState());
-    EXPECT_EQ (processor->programs.getPresetPath (0, 1), "/presets/Bright Lead.zorta");
+    EXPECT_TRUE (processor->programs.getPresetPath (0, 1).endsWith ("Bright Lead.zorta"));
 
     // Setting the arrow's state never copies.
-    fillPage (*processor, 0, 1, pageB, "/presets/Bright Lead.zorta");
+    fillPage (*processor, 0, 1, pageB, "Bright Lead");
     copy.setToggleState (true, juce::dontSendNotification);
     EXPECT_EQ (pageOf (*processor, 0, 1), pageB);
 }
 
 TEST_F (PageSwitchTest, AfterTheHostChangesProgramThePageFollowsAndTheCopyKeepsTheLivePage)
 {
-    auto& editor = openEditorOnDesktop();
-    auto& page = editor.getTopPanel().getPage();
-    ASSERT_TRUE (page.getButton (0).getToggleState());
-
     // Program 3 has page B live; the host selects it while the editor shows page A.
     const auto liveB = pageValues (0.3f, true);
     const auto storedA = pageValues (0.2f, false);
-    fillPage (*processor, 3, 0, storedA, "Dark Rumble.zorta");
-    fillPage (*processor, 3, 1, liveB, "Full Grind.zorta");
+    fillPage (*processor, 3, 0, storedA, "Dark Rumble");
+    fillPage (*processor, 3, 1, liveB, "Full Grind");
     processor->programs.setActiveChannel (3, 1);
+
+    auto& editor = openEditorOnDesktop();
+    auto& page = editor.getTopPanel().getPage();
+    ASSERT_TRUE (page.getButton (0).getToggleState());
     processor->setCurrentProgram (3);
     editor.timerCallback();
 
     EXPECT_TRUE (page.getButton (1).getToggleState());
     EXPECT_FALSE (page.getButton (0).getToggleState());
     EXPECT_TRUE (page.getCopyButton().getToggleState());
-    EXPECT_EQ (editor.getTopPanel().getPresetList().getShownName(), "Full Grind");
+    EXPECT_EQ (shownPresetName (editor), "Full Grind");
 
     input->click (page.getCopyButton());
     EXPECT_EQ (pageOf (*processor, 3, 1), liveB) << "the live page is never overwritten";
