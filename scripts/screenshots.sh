@@ -29,6 +29,9 @@ host="$build/host/lowgrinder_host_artefacts/Release/lowgrinder-host"
 vst3="$build/src/TonvaleLowgrinder_artefacts/Release/VST3/Tonvale Lowgrinder.vst3"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The user's preset folder as an installed plug-in leaves it: the factory bank copied in.
+mkdir -p "$scratch/Documents/Morvex/Presets/TonvaleLowgrinder"
+cp resources/presets/*.zorta "$scratch/Documents/Morvex/Presets/TonvaleLowgrinder/"
 editor() {
     local name=$1; shift
     HOME="$scratch" xvfb-run -a -s "-screen 0 1600x1200x24" "$host" editor "$vst3" "$out/editor-$name.png" "$@"
@@ -40,3 +43,4 @@ editor settings --settings
 editor page-b --page B --set gain=0.85 --set level=0.6
 editor about --about
 cp "$out/editor-650x530.png" docs/editor-650x530.png
+cp "$out/editor-settings.png" docs/editor-settings.png   # the manual's picture of the settings panel
