@@ -41,19 +41,16 @@ public:
         setComponentID ("FXSETTINGS");
 
         // The pop-ups' parent is the panel's parent at this moment: none, so each pop-up is a window.
-        inputKnob_ = std::make_unique<Morvex::Knob>();
-        inputKnob_->setDoubleClickReturnValue (true, 0.5);
-        inputKnob_->setValue (processor.inputVol->get(), juce::dontSendNotification);
-        inputKnob_->setPopupDisplayEnabled (true, true, getParentComponent(), 2000);
-        inputKnob_->textFromValueFunction = [] (double v) { return inputGainText ((float) v); };
-        addAndMakeVisible (*inputKnob_);
-
-        dryWetKnob_ = std::make_unique<Morvex::Knob>();
-        dryWetKnob_->setDoubleClickReturnValue (true, 1.0);
-        dryWetKnob_->setValue (processor.dryWet->get(), juce::dontSendNotification);
-        dryWetKnob_->setPopupDisplayEnabled (true, true, getParentComponent(), 2000);
-        dryWetKnob_->textFromValueFunction = [] (double v) { return dryWetText ((float) v); };
-        addAndMakeVisible (*dryWetKnob_);
+        auto makeKnob = [this] (std::unique_ptr<Morvex::Knob>& knob, double homeValue, float value, juce::String (*text) (float)) {
+            knob = std::make_unique<Morvex::Knob>();
+            knob->setDoubleClickReturnValue (true, homeValue);
+            knob->setValue (value, juce::dontSendNotification);
+            knob->setPopupDisplayEnabled (true, true, getParentComponent(), 2000);
+            knob->textFromValueFunction = [text] (double v) { return text ((float) v); };
+            addAndMakeVisible (*knob);
+        };
+        makeKnob (inputKnob_, 0.5, processor.inputVol->get(), inputGainText);
+        makeKnob (dryWetKnob_, 1.0, processor.dryWet->get(), dryWetText);
 
         const char* toggleTexts[numToggles] { "OFF", "2x", "4x", "8x" };
         for (int k = 0; k < numToggles; ++k)
