@@ -371,7 +371,16 @@ int runEditor (const juce::StringArray& args)
         if (options.settingsPanel)
             clickOn (gearCentre);
 
-        // The pointer leaves the editor so that no control shows its hover look in the picture.
+        // The pointer passes along the editor's bottom edge, where there is no control, as a user's
+        // does on the way to the window: JUCE's LV2 editor may wait for such an event before its
+        // first paint. Then it leaves, so that no control shows its hover look in the picture.
+        const auto editorArea = editor->getScreenBounds();
+        for (int x = editorArea.getRight() - 2; x > editorArea.getX(); x -= editorArea.getWidth() / 8)
+        {
+            screen.movePointer (toPhysical (juce::Point<int> (x, editorArea.getBottom() - 2)));
+            pumpMessageLoop (20);
+        }
+
         const auto outside = window.window().getScreenBounds().getBottomRight() + juce::Point<int> (40, 40);
         screen.movePointer (toPhysical (outside));
         pumpMessageLoop (300);
@@ -382,7 +391,15 @@ int runEditor (const juce::StringArray& args)
             pumpMessageLoop (600);
         }
 
-        picture = screen.grab (toPhysical (window.window().getScreenBounds()));
+        // The plug-in draws from its own message loop (LV2's may be a thread of its own): wait until
+        // the picture on the screen is the editor's, not an empty window, for a few seconds at most.
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            picture = screen.grab (toPhysical (window.window().getScreenBounds()));
+            if (countColours (picture, 16) >= 16)
+                break;
+            pumpMessageLoop (100);
+        }
     }
     pumpMessageLoop (100);
     instance->releaseResources();
