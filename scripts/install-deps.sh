@@ -9,7 +9,7 @@ packages=(
     # framework (Debian ships JUCE as module sources plus juceaide)
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
-    libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
+    libxcursor-dev libxrender-dev libxtst-dev libpng-dev libjpeg-dev zlib1g-dev
     # the standalone's JACK device type
     libjack-jackd2-dev
     # the user manual, built at build time; poppler-utils checks it
