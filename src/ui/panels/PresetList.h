@@ -35,6 +35,21 @@ juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& 
 /** Where a program's preset path points: a relative path (as the factory default "Fat and
     Bright.zorta" is stored) inside the product's preset folder, a full path unchanged. */
 juce::File resolvePresetPath (const juce::String& path);
+
+/** The preset path of the live channel of the processor's current program. */
+template <typename P>
+juce::String getLivePresetPath (P& processor)
+{
+    const auto program = processor.getCurrentProgram();
+    return processor.programs.getPresetPath (program, processor.programs.getActiveChannel (program));
+}
+
+template <typename P>
+void setLivePresetPath (P& processor, const juce::String& path)
+{
+    const auto program = processor.getCurrentProgram();
+    processor.programs.setPresetPath (program, processor.programs.getActiveChannel (program), path);
+}
 } // namespace PresetTree
 
 /** The preset browser of the top bar: a combo box whose pop-up mirrors the product's preset folder
@@ -200,7 +215,7 @@ public:
             return;
         }
 
-        setLivePresetPath (file.getFullPathName());
+        PresetTree::setLivePresetPath (*processor_, file.getFullPathName());
 
         if (result == PatchResult::newerPresetApplied)
             Morvex::showNewerPresetVersionAlert (file.getFileName(), nullptr, {});
@@ -230,17 +245,7 @@ public:
     const juce::Array<juce::File>& getPresetFiles() const noexcept { return presetFiles_; }
 
 private:
-    juce::String livePresetPath() const
-    {
-        const auto program = processor_->getCurrentProgram();
-        return processor_->programs.getPresetPath (program, processor_->programs.getActiveChannel (program));
-    }
-
-    void setLivePresetPath (const juce::String& path)
-    {
-        const auto program = processor_->getCurrentProgram();
-        processor_->programs.setPresetPath (program, processor_->programs.getActiveChannel (program), path);
-    }
+    juce::String livePresetPath() const { return PresetTree::getLivePresetPath (*processor_); }
 
     /** Selects the neighbour of the live preset; the change arrives on a later message. From an
         unlisted preset, next goes to the first and previous to the last. */

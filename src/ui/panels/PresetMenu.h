@@ -121,8 +121,7 @@ public:
             return false;
         }
 
-        const auto program = processor_->getCurrentProgram();
-        processor_->programs.setPresetPath (program, processor_->programs.getActiveChannel (program), file.getFullPathName());
+        List::PresetTree::setLivePresetPath (*processor_, file.getFullPathName());
         processor_->modifiedCheckPending = true;
         editor_->showPresetInList (file.getFullPathName());
         return true;
@@ -131,11 +130,7 @@ public:
     juce::Button& getHamburger() noexcept { return *hamburger_; }
 
 private:
-    juce::String livePresetPath() const
-    {
-        const auto program = processor_->getCurrentProgram();
-        return processor_->programs.getPresetPath (program, processor_->programs.getActiveChannel (program));
-    }
+    juce::String livePresetPath() const { return List::PresetTree::getLivePresetPath (*processor_); }
 
     /** "Save Preset": asks, then writes over the file the live path names (a bare name inside the
         preset folder). The answer saves only while the live path still names the file asked about. A
