@@ -11,6 +11,21 @@ set(LOWGRINDER_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+# The framework's headers (and the plug-in SDKs it bundles) are included as system headers, so their
+# warnings stay out of our build; GCC drops a -I for a folder that is also given with -isystem.
+include_directories(SYSTEM
+    "${JUCE_MODULES_DIR}"
+    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK"
+    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK")
+
+# GCC still reports warnings from inlined framework code inside the framework's own translation units
+# (the module sources our targets compile), so those are compiled with -w. Call once every target
+# is defined, with the folders that define targets compiling JUCE modules.
+file(GLOB LOWGRINDER_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
+function(lowgrinder_quiet_framework_sources)
+    set_source_files_properties(${LOWGRINDER_JUCE_MODULE_SOURCES} DIRECTORY ${ARGN} PROPERTIES COMPILE_OPTIONS -w)
+endfunction()
+
 # Open Sans from Debian's fonts-open-sans: the plug-in embeds it and the artwork prints with it.
 set(LOWGRINDER_FONT_DIR /usr/share/fonts/truetype/open-sans)
 
@@ -67,3 +82,9 @@ function(lowgrinder_add_gtest target)
     target_link_libraries(${target} PRIVATE GTest::gtest)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ${ARG_PROPERTIES})
 endfunction()
+
+# Where `cmake --install` puts the factory bank and the manual: where the plug-in looks for them,
+# whatever the prefix (the framework's machine-wide data folder is /opt on Linux).
+set(LOWGRINDER_SHARED_DATA_DIR /opt/Morvex)
+set(LOWGRINDER_FACTORY_PRESETS_INSTALL_DIR "${LOWGRINDER_SHARED_DATA_DIR}/Default Presets/TonvaleLowgrinder/Ver.1.0.0")
+set(LOWGRINDER_MANUAL_INSTALL_DIR "${LOWGRINDER_SHARED_DATA_DIR}/User Manuals")

@@ -1,5 +1,6 @@
 #include "CheckBattery.h"
 
+#include "EditorChecks.h"
 #include "HostCommands.h"
 #include "PluginLoader.h"
 
@@ -616,6 +617,7 @@ int runCheck (const juce::String& pluginPath)
         { "state", checkState },
         { "programs", checkPrograms },
         { "instances", checkManyInstances },
+        { "editor", [] (Bench& b, Tally& t) { checkEditorInHost ([&b] { return b.create(); }, [&t] (auto& n, bool p, auto& d) { t.check (n, p, d); }); } },
     };
 
     for (const auto& [name, section] : sections)

@@ -4,11 +4,13 @@
 //   lowgrinder-host check PLUGIN
 //   lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]
 //   lowgrinder-host compare A.wav B.wav
+//   lowgrinder-host editor PLUGIN OUT.png [--set NAME=VALUE ...] [--scale S] [--settings] [--page A|B] [--about]
 //
 // PLUGIN is a .vst3 or .lv2 bundle. NAME is a parameter's name or ID; VALUE is its normalised value
 // (0 to 1).
 
 #include "CheckBattery.h"
+#include "EditorCommand.h"
 #include "HostCommands.h"
 
 #include <iostream>
@@ -22,6 +24,7 @@ int usage()
                  "  lowgrinder-host check PLUGIN\n"
                  "  lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]\n"
                  "  lowgrinder-host compare A.wav B.wav\n"
+                 "  lowgrinder-host editor PLUGIN OUT.png [--set NAME=VALUE ...] [--scale S] [--settings] [--page A|B] [--about]\n"
                  "PLUGIN is a .vst3 or .lv2 bundle; VALUE is a normalised parameter value from 0 to 1.\n";
     return 2;
 }
@@ -53,6 +56,9 @@ int main (int argc, char* argv[])
 
     if (command == "render" && args.size() >= 3)
         return runRender (args);
+
+    if (command == "editor")
+        return runEditor (args);
 
     return usage();
 }

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# The main job: installs what is needed, builds, shows what a host sees of the built plug-in, and
-# renders a short bass phrase through it at the default settings and at two contrasting ones.
-# Files land in out/.
+# The main job: installs the packages, builds what the demo runs (the plug-in formats, the host and the
+# manual), installs them (cmake --install: /usr/local and /opt/Morvex, see the README), shows what a
+# host sees of the installed plug-in and renders a short bass phrase through it at the default
+# settings and at two contrasting ones. Files land in out/. Run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
 
-host=build/host/lowgrinder_host_artefacts/Release/lowgrinder-host
-artefacts=build/src/TonvaleLowgrinder_artefacts/Release
-vst3="$artefacts/VST3/Tonvale Lowgrinder.vst3"
-lv2="$artefacts/LV2/Tonvale Lowgrinder.lv2"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build -j "$(nproc)" --target \
+    TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2 TonvaleLowgrinder_Standalone lowgrinder_host lowgrinder_manual
+cmake --install build
 
+host=/usr/local/bin/lowgrinder-host
+vst3="/usr/local/lib/vst3/Tonvale Lowgrinder.vst3"
+lv2="/usr/local/lib/lv2/Tonvale Lowgrinder.lv2"
+
+echo "== installed LV2 plug-ins (lv2ls) =="
+lv2ls | grep -F tonvale-lowgrinder || { echo "lv2ls does not list the installed plug-in" >&2; exit 1; }
 echo "== VST3 =="; "$host" info "$vst3"
 echo "== LV2 ==";  "$host" info "$lv2"
 

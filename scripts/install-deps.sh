@@ -9,7 +9,13 @@ packages=(
     # framework (Debian ships JUCE as module sources plus juceaide)
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
-    libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
+    libxcursor-dev libxrender-dev libxtst-dev libpng-dev libjpeg-dev zlib1g-dev
+    # the standalone's JACK device type
+    libjack-jackd2-dev
+    # the user manual, built at build time; poppler-utils checks it
+    pandoc weasyprint poppler-utils
+    # opening the preset folder, the manual and web links; listing installed LV2 plug-ins
+    xdg-utils lilv-utils
     # tests and benchmarks
     googletest libgtest-dev libbenchmark-dev xvfb xauth
     # fonts embedded at build time

@@ -10,9 +10,10 @@ run_flavour() {
     local dir=$1 sanitize=$2
     shift 2
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_SANITIZE="$sanitize" -DLOWGRINDER_BUILD_BENCH=OFF > /dev/null
-    cmake --build "$dir" -j "$(nproc)" --target lowgrinder_dsp_tests lowgrinder_processor_tests "$@"
-    # The plug-in bundles are not built here, so the tests that load them through the host are left out.
-    (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E '^host\.')
+    cmake --build "$dir" -j "$(nproc)" --target lowgrinder_dsp_tests lowgrinder_processor_tests lowgrinder_presets_tests "$@"
+    # The plug-in bundles are not built here, so the tests that load them through the host or install
+    # them are left out.
+    (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E '^(host|install)\.')
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PatchXmlGuard.h"
+#include "PluginEditor.h"
 #include "ScopedSuspend.h"
 
 #include <cmath>
@@ -122,7 +123,7 @@ bool TonvaleLowgrinderAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* TonvaleLowgrinderAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TonvaleLowgrinderAudioProcessorEditor (*this);
 }
 
 bool TonvaleLowgrinderAudioProcessor::hasEditor() const { return true; }

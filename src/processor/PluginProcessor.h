@@ -199,7 +199,30 @@ public:
     /** The program table; the editor reads and writes its current program's channels. */
     ProgramTable programs;
 
-    std::atomic<float> uiScale { 1.0f };
+    /** The editor's scale (its width / 650), and whether an editor or a restored state set it: a
+        new instance's editor opens at the default size, a reopened one at the size it had. */
+    class EditorScale
+    {
+    public:
+        float load (std::memory_order order = std::memory_order_seq_cst) const noexcept { return value.load (order); }
+        void store (float newValue, std::memory_order order = std::memory_order_seq_cst) noexcept
+        {
+            value.store (newValue, order);
+            set.store (true, order);
+        }
+        EditorScale& operator= (float newValue) noexcept
+        {
+            store (newValue);
+            return *this;
+        }
+        bool hasBeenSet() const noexcept { return set.load(); }
+
+    private:
+        std::atomic<float> value { 1.0f };
+        std::atomic<bool> set { false };
+    };
+
+    EditorScale uiScale;
     std::atomic<bool> settingsPanelVisible { false };
     std::atomic<bool> modifiedCheckPending { false };
     std::atomic<bool> controlsRefreshPending { false };

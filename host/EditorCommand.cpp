@@ -1,0 +1,423 @@
+#include "EditorCommand.h"
+
+#include "HostCommands.h"
+#include "PluginLoader.h"
+
+#include <cmath>
+#include <iostream>
+
+// Xlib after JUCE: its macros (None, Bool, Status) would otherwise clash with JUCE's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+constexpr double editorSampleRate = 48000.0;
+constexpr int editorBlockSize = 512;
+constexpr int baseWidth = 650, baseHeight = 530;
+
+// Where a user clicks, in editor pixels at the base size (the top bar's logo, "B" and the gear).
+const juce::Point<float> logoCentre { 15.0f, 15.0f };
+const juce::Point<float> pageBCentre { 580.0f, 15.0f };
+const juce::Point<float> gearCentre { 635.0f, 15.0f };
+
+/** Without a window manager JUCE asks for properties with atoms the server doesn't have; JUCE's
+    standalone apps ignore such errors, and so does this host (Xlib would otherwise exit). */
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+int fail (const juce::String& message, int code = 1)
+{
+    std::cerr << "lowgrinder-host: " << message << "\n";
+    return code;
+}
+
+/** Our own connection to the X server, beside JUCE's: it moves the real pointer (XTest) and reads
+    the screen as drawn, whichever process's window is on it. */
+class XScreen
+{
+public:
+    XScreen()
+    {
+        // As JUCE notes, opening a display sometimes fails once and then succeeds.
+        for (int attempt = 0; attempt < 3 && display == nullptr; ++attempt)
+        {
+            display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                juce::Thread::sleep (100);
+        }
+    }
+    ~XScreen()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    bool hasPointerControl() const
+    {
+        int event, error, major, minor;
+        return XTestQueryExtension (display, &event, &error, &major, &minor) != 0;
+    }
+
+    void movePointer (juce::Point<int> physical)
+    {
+        XTestFakeMotionEvent (display, -1, physical.x, physical.y, CurrentTime);
+        XFlush (display);
+    }
+
+    void click (juce::Point<int> physical)
+    {
+        movePointer (physical);
+        pumpMessageLoop (60);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XFlush (display);
+        pumpMessageLoop (40);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+    }
+
+    /** The screen's pixels in a physical rectangle, opaque. */
+    juce::Image grab (juce::Rectangle<int> physical)
+    {
+        const auto root = DefaultRootWindow (display);
+        auto* image = XGetImage (display, root, physical.getX(), physical.getY(), (unsigned int) physical.getWidth(),
+                                 (unsigned int) physical.getHeight(), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+
+        juce::Image result (juce::Image::RGB, physical.getWidth(), physical.getHeight(), false);
+        const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+        auto channel = [] (unsigned long pixel, unsigned long mask) {
+            if (mask == 0)
+                return (juce::uint8) 0;
+            int shift = 0;
+            while (((mask >> shift) & 1u) == 0)
+                ++shift;
+            const auto maximum = mask >> shift;
+            return (juce::uint8) (((pixel & mask) >> shift) * 255u / maximum);
+        };
+
+        for (int y = 0; y < physical.getHeight(); ++y)
+            for (int x = 0; x < physical.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                pixels.setPixelColour (x, y, juce::Colour (channel (pixel, image->red_mask),
+                                                            channel (pixel, image->green_mask),
+                                                            channel (pixel, image->blue_mask)));
+            }
+
+        XDestroyImage (image);
+        return result;
+    }
+
+private:
+    Display* display = nullptr;
+    JUCE_DECLARE_NON_COPYABLE (XScreen)
+};
+
+juce::Rectangle<int> toPhysical (juce::Rectangle<int> logical)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    return displays.logicalToPhysical (logical.toFloat()).getSmallestIntegerContainer();
+}
+
+juce::Point<int> toPhysical (juce::Point<int> logical)
+{
+    return juce::Desktop::getInstance().getDisplays().logicalToPhysical (logical);
+}
+
+/** How many different colours a picture holds (stops counting at limit). */
+int countColours (const juce::Image& image, int limit)
+{
+    juce::SortedSet<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight() && colours.size() < limit; y += 3)
+        for (int x = 0; x < image.getWidth() && colours.size() < limit; x += 3)
+            colours.add (image.getPixelAt (x, y).getARGB());
+
+    return colours.size();
+}
+
+struct EditorOptions
+{
+    juce::String pluginPath;
+    juce::File output;
+    juce::StringArray settings;
+    double scale = 1.0;
+    bool scaleGiven = false;
+    bool settingsPanel = false;
+    bool pageB = false;
+    bool about = false;
+};
+
+/** Plays a short bass note through the instance, as a host's audio thread would, with the message
+    loop running between blocks: LV2 hands parameter values over only in its audio calls, and the
+    input meter then shows a level. */
+void playNote (juce::AudioProcessor& instance)
+{
+    const auto channels = juce::jmax (1, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, editorBlockSize);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const auto step = juce::MathConstants<double>::twoPi * 110.0 / editorSampleRate;
+
+    for (int block = 0; block < 24; ++block)
+    {
+        for (int i = 0; i < editorBlockSize; ++i, phase += step)
+            for (int c = 0; c < channels; ++c)
+                buffer.setSample (c, i, (float) (0.5 * std::sin (phase)));
+
+        instance.processBlock (buffer, midi);
+        pumpMessageLoop (5);
+    }
+}
+
+bool parseEditorOptions (const juce::StringArray& args, EditorOptions& options, juce::String& error)
+{
+    if (args.size() < 2)
+    {
+        error = "editor needs PLUGIN and OUT.png";
+        return false;
+    }
+
+    options.pluginPath = args[0];
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+
+    if (! options.output.hasFileExtension ("png"))
+    {
+        error = "editor writes a PNG: OUT must end in .png, not '" + args[1] + "'";
+        return false;
+    }
+
+    for (int i = 2; i < args.size(); ++i)
+    {
+        const auto& option = args[i];
+        const auto hasValue = i + 1 < args.size();
+
+        if (option == "--set" && hasValue)
+        {
+            options.settings.add (args[++i]);
+        }
+        else if (option == "--scale" && hasValue)
+        {
+            const auto text = args[++i].trim();
+            const auto scale = text.getDoubleValue();
+            const auto minimum = 460.0 / baseWidth, maximum = 2.0;
+
+            if (! text.containsOnly ("0123456789.") || ! text.containsAnyOf ("0123456789") || ! std::isfinite (scale)
+                || scale < minimum - 1e-9 || scale > maximum + 1e-9)
+            {
+                error = "bad --scale '" + text + "': the editor scales from " + juce::String (minimum, 4) + " (460 x 375) to 2 (1300 x 1060)";
+                return false;
+            }
+
+            options.scale = scale;
+            options.scaleGiven = true;
+        }
+        else if (option == "--page" && hasValue)
+        {
+            const auto page = args[++i].trim().toUpperCase();
+            if (page != "A" && page != "B")
+            {
+                error = "bad --page '" + args[i] + "': A or B";
+                return false;
+            }
+            options.pageB = page == "B";
+        }
+        else if (option == "--settings")
+        {
+            options.settingsPanel = true;
+        }
+        else if (option == "--about")
+        {
+            options.about = true;
+        }
+        else
+        {
+            error = "unknown or incomplete editor option '" + option + "'";
+            return false;
+        }
+    }
+
+    return true;
+}
+} // namespace
+
+//==============================================================================
+void pumpMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool prepareXDisplay()
+{
+    static const bool available = [] {
+        XInitThreads(); // the LV2 wrapper draws from a message thread of its own
+        XSetErrorHandler (ignoreXError);
+        return XScreen().isOpen();
+    }();
+    return available;
+}
+
+HostedEditorWindow::HostedEditorWindow (juce::AudioProcessor& instance) : processor (instance)
+{
+    hostedEditor.reset (processor.createEditorIfNeeded());
+    if (hostedEditor == nullptr)
+        return;
+
+    holder.setOpaque (true);
+    holder.addAndMakeVisible (*hostedEditor);
+    holder.setSize (hostedEditor->getWidth(), hostedEditor->getHeight());
+    holder.setTopLeftPosition (0, 0);
+    hostedEditor->addComponentListener (this);
+    holder.addToDesktop (0);
+    holder.setVisible (true);
+}
+
+HostedEditorWindow::~HostedEditorWindow()
+{
+    if (hostedEditor != nullptr)
+    {
+        hostedEditor->removeComponentListener (this);
+        processor.editorBeingDeleted (hostedEditor.get());
+        hostedEditor.reset();
+    }
+}
+
+void HostedEditorWindow::resizeEditor (int width, int height)
+{
+    if (hostedEditor == nullptr)
+        return;
+
+    hostedEditor->setSize (width, height);
+    pumpMessageLoop (200);
+}
+
+void HostedEditorWindow::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (wasResized)
+        holder.setSize (component.getWidth(), component.getHeight());
+}
+
+//==============================================================================
+int runEditor (const juce::StringArray& args)
+{
+    EditorOptions options;
+    juce::String error;
+
+    if (! parseEditorOptions (args, options, error))
+        return fail (error, 2);
+
+    if (! prepareXDisplay())
+        return fail ("editor needs an X display; none could be opened (run it under xvfb-run -a)");
+
+    XScreen screen;
+    if (! screen.isOpen())
+        return fail ("editor needs an X display; none could be opened (run it under xvfb-run -a)");
+
+    if (! screen.hasPointerControl())
+        return fail ("the X display has no XTEST extension, so the editor can't be clicked");
+
+    PluginLoader loader;
+    juce::PluginDescription description;
+    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (options.pluginPath);
+
+    if (! loader.describe (bundle, description, error))
+        return fail (error);
+
+    auto instance = loader.instantiate (description, editorSampleRate, editorBlockSize, error);
+    if (instance == nullptr)
+        return fail (error);
+
+    instance->enableAllBuses();
+    instance->prepareToPlay (editorSampleRate, editorBlockSize);
+
+    if (! instance->hasEditor())
+        return fail (description.name + " has no editor");
+
+    juce::Image picture;
+    {
+        HostedEditorWindow window (*instance);
+        auto* editor = window.editor();
+        if (editor == nullptr)
+            return fail ("the " + description.pluginFormatName + " wrapper gave no editor");
+
+        pumpMessageLoop (500);
+
+        if (options.scaleGiven)
+            window.resizeEditor (juce::roundToInt (baseWidth * options.scale), juce::roundToInt (baseHeight * options.scale));
+
+        const auto editorScale = (float) editor->getWidth() / (float) baseWidth;
+        auto clickOn = [&] (juce::Point<float> basePoint) {
+            const auto local = (basePoint * editorScale).roundToInt();
+            screen.click (toPhysical (editor->localPointToGlobal (local)));
+            pumpMessageLoop (250);
+        };
+
+        if (options.pageB)
+            clickOn (pageBCentre);
+
+        for (const auto& setting : options.settings)
+            if (! applySetting (*instance, setting, error))
+                return fail (error, 2);
+
+        playNote (*instance);
+
+        if (options.settingsPanel)
+            clickOn (gearCentre);
+
+        // The pointer passes along the editor's bottom edge, where there is no control, as a user's
+        // does on the way to the window: JUCE's LV2 editor may wait for such an event before its
+        // first paint. Then it leaves, so that no control shows its hover look in the picture.
+        const auto editorArea = editor->getScreenBounds();
+        for (int x = editorArea.getRight() - 2; x > editorArea.getX(); x -= editorArea.getWidth() / 8)
+        {
+            screen.movePointer (toPhysical (juce::Point<int> (x, editorArea.getBottom() - 2)));
+            pumpMessageLoop (20);
+        }
+
+        const auto outside = window.window().getScreenBounds().getBottomRight() + juce::Point<int> (40, 40);
+        screen.movePointer (toPhysical (outside));
+        pumpMessageLoop (300);
+
+        if (options.about)
+        {
+            clickOn (logoCentre);
+            pumpMessageLoop (600);
+        }
+
+        // The plug-in draws from its own message loop (LV2's may be a thread of its own): wait until
+        // the picture on the screen is the editor's, not an empty window, for a few seconds at most.
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            picture = screen.grab (toPhysical (window.window().getScreenBounds()));
+            if (countColours (picture, 16) >= 16)
+                break;
+            pumpMessageLoop (100);
+        }
+    }
+    pumpMessageLoop (100);
+    instance->releaseResources();
+    instance.reset();
+
+    if (! picture.isValid())
+        return fail ("could not read the screen");
+
+    if (countColours (picture, 16) < 16)
+        return fail ("the editor's window shows almost nothing (fewer than 16 colours): its drawing did not reach the screen");
+
+    options.output.getParentDirectory().createDirectory();
+    options.output.deleteFile();
+    juce::FileOutputStream stream (options.output);
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, stream))
+        return fail ("could not write " + options.output.getFullPathName());
+
+    std::cout << "wrote " << options.output.getFullPathName() << " (" << picture.getWidth() << " x "
+              << picture.getHeight() << ", " << description.pluginFormatName << ")\n";
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Morvex::Tonvale
+{
+/** What the editor keeps from one session to the next in its settings file
+    (<documents>/Morvex/Settings/TonvaleLowgrinder.setting): its default size, and whether this
+    version's factory presets reached the user's preset folder. The editor derives from it, so the
+    fields and functions are the editor's own; everything runs on the message thread.
+
+    File format (the framework's default XML text, with its declaration):
+    <morvexPluginProperty>
+      <PluginProperties defaultWidth="650" defaultHeight="530"/>
+      <PresetProperties v100Copied="true"/>
+    </morvexPluginProperty> */
+class EditorSettings
+{
+public:
+    static constexpr int baseWidth = 650;
+    static constexpr int baseHeight = 530;
+
+    int defaultWidth = baseWidth;
+    int defaultHeight = baseHeight;
+    bool v100Copied = false;
+
+    static juce::File getSettingsFile();
+    /** The factory presets of this version: <common data>/Morvex/Default Presets/TonvaleLowgrinder/Ver.1.0.0 */
+    static juce::File getFactoryFolder();
+    /** The fallback factory folder: .../TonvaleLowgrinder/All */
+    static juce::File getFactoryFallbackFolder();
+
+    /** Clears v100Copied, then takes the size and v100Copied from the settings file when it exists and
+        parses; its root tag is not checked and the child tags are matched without regard to case. A
+        missing attribute gives 650, 530 or false; a missing or broken file leaves the fields alone. */
+    void loadSettings();
+
+    /** Writes the three fields, replacing the file (through a temporary file), creating its folders.
+        False when the file could not be written. */
+    bool saveSettings() const;
+
+    /** Copies this version's factory presets into the user's preset folder unless an earlier copy
+        succeeded (v100Copied). Without force only the files the user's folder lacks are copied, so an
+        edited preset of the same name is never replaced; a successful copy is recorded in the settings
+        file at once. With force every factory file replaces the user's copy. When the version folder
+        could not be copied, the fallback folder is copied while the user's folder does not exist yet
+        (or when forced), and v100Copied stays false. */
+    void installFactoryPresets (bool force);
+
+    /** Creates the user's preset folder, with its parents, when it is not a folder. */
+    static void createUserPresetFolder();
+};
+} // namespace Morvex::Tonvale

@@ -1,0 +1,270 @@
+#pragma once
+
+#include "Alerts.h"
+#include "PatchXmlGuard.h"
+#include "PluginProcessor.h"
+#include "ProductInfo.h"
+#include "SvgButtons.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <set>
+#include <string>
+
+namespace Morvex::List
+{
+/** The walk and order of the preset tree, apart from the list that shows it. */
+namespace PresetTree
+{
+/** Natural order without regard to case ("Lead 2" before "Lead 10"); names that differ only in case
+    are ordered by their exact text, so the order never depends on the sort. */
+bool compareFileNames (const juce::File& a, const juce::File& b);
+
+/** Adds folder's visible sub-folders (sorted, each as a sub-menu holding its own walk, an empty one
+    too) and then its visible files matching pattern (sorted) to menu. Item IDs continue from counter,
+    and each file is appended to files, so files[k] belongs to item ID k + 1. A linked folder whose
+    target the walk has already entered is skipped, so a link loop cannot recurse. Returns a copy of
+    menu. */
+juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& counter, const juce::String& pattern,
+                                       juce::Array<juce::File>& files, bool includeSubFolders);
+
+/** The same walk, with the canonical paths of the folders already entered. */
+juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& counter, const juce::String& pattern,
+                                       juce::Array<juce::File>& files, bool includeSubFolders, std::set<std::string>& visited);
+
+/** Where a program's preset path points: a relative path (as the factory default "Fat and
+    Bright.zorta" is stored) inside the product's preset folder, a full path unchanged. */
+juce::File resolvePresetPath (const juce::String& path);
+
+/** The preset path of the live channel of the processor's current program. */
+template <typename P>
+juce::String getLivePresetPath (P& processor)
+{
+    const auto program = processor.getCurrentProgram();
+    return processor.programs.getPresetPath (program, processor.programs.getActiveChannel (program));
+}
+
+template <typename P>
+void setLivePresetPath (P& processor, const juce::String& path)
+{
+    const auto program = processor.getCurrentProgram();
+    processor.programs.setPresetPath (program, processor.programs.getActiveChannel (program), path);
+}
+} // namespace PresetTree
+
+/** The preset browser of the top bar: a combo box whose pop-up mirrors the product's preset folder
+    (sub-folders as sub-menus), with previous and next arrows over its right end. Choosing an item
+    loads that preset into the live channel of the current program; the text shows the live preset's
+    name, with "*" while the parameters differ from its file. The folder is read again on every
+    press on the combo box. Message thread only.
+
+    P is the processor (TonvaleLowgrinderAudioProcessor); E the editor, which this list does not
+    call. */
+template <typename P, typename E>
+class Preset : public juce::Component
+{
+public:
+    /** The combo box; a press reads the folder again before the pop-up opens. */
+    class ComboBox : public juce::ComboBox
+    {
+    public:
+        explicit ComboBox (Preset& ownerList) : owner (ownerList) {}
+
+        void mouseDown (const juce::MouseEvent& event) override
+        {
+            owner.refresh();
+            juce::ComboBox::mouseDown (event);
+        }
+
+    private:
+        Preset& owner;
+    };
+
+    Preset (P& processor, E& editor) : processor_ (&processor), editor_ (&editor)
+    {
+        comboBox_ = std::make_unique<ComboBox> (*this);
+        comboBox_->setJustificationType (juce::Justification::centred);
+        comboBox_->setBufferedToImage (true);
+        addAndMakeVisible (*comboBox_);
+
+        addAndMakeVisible (navigationButtons_.add (new Morvex::Button::Prev()));
+        navigationButtons_[0]->onClick = [this] { step (-1); };
+        addAndMakeVisible (navigationButtons_.add (new Morvex::Button::Next()));
+        navigationButtons_[1]->onClick = [this] { step (+1); };
+
+        comboBox_->onChange = [this]
+        {
+            const auto index = comboBox_->getSelectedItemIndex();
+            loadPreset (index);
+            updateNavigationButtons (index);
+        };
+
+        refresh();
+    }
+
+    void resized() override
+    {
+        auto area = getLocalBounds();
+        area.removeFromTop (3);
+        area.removeFromBottom (3);
+        comboBox_->setBounds (area);
+
+        auto arrows = area;
+        arrows.removeFromRight (6);
+        arrows = arrows.removeFromRight (24);
+        navigationButtons_[0]->setBounds (arrows.removeFromLeft (12));
+        navigationButtons_[1]->setBounds (arrows);
+    }
+
+    /** Reads the preset folder again, rebuilds the menu, then selects and marks the live preset. */
+    void refresh()
+    {
+        presetFiles_.clearQuick();
+        comboBox_->clear (juce::dontSendNotification);
+
+        int counter = 0;
+        PresetTree::addPresetFolderToMenu (*comboBox_->getRootMenu(), Morvex::getPresetFolder (false), counter,
+                                           "*." + processor_->presetFileExtension, presetFiles_, true);
+
+        const auto index = indexOfPreset (livePresetPath());
+
+        if (index >= 0)
+            comboBox_->setSelectedItemIndex (index, juce::dontSendNotification);
+
+        updateNavigationButtons (comboBox_->getSelectedItemIndex());
+        updateModifiedMark();
+    }
+
+    /** Shows a preset path's name (or nothing when it is not listed and no Init preset is), without
+        a "*": the next modified check puts it back when it applies. A preset file that exists but is
+        not listed yet (just saved, or copied in) makes the list read the folder again first. */
+    void showPreset (const juce::String& path)
+    {
+        if (const auto file = PresetTree::resolvePresetPath (path); indexOfFile (file) < 0 && file.existsAsFile())
+            refresh();
+
+        const auto index = indexOfPreset (path);
+
+        if (! juce::isPositiveAndBelow (index, presetFiles_.size()))
+        {
+            comboBox_->setText ({}, juce::dontSendNotification);
+            return;
+        }
+
+        const auto name = presetFiles_.getReference (index).getFileNameWithoutExtension();
+        comboBox_->changeItemText (index + 1, name);
+        comboBox_->setText (name, juce::dontSendNotification);
+    }
+
+    /** Compares the live preset's file with the parameters and adds or removes the "*". */
+    void updateModifiedMark()
+    {
+        const auto index = indexOfPreset (livePresetPath());
+
+        if (! juce::isPositiveAndBelow (index, presetFiles_.size()))
+            return;
+
+        const auto& file = presetFiles_.getReference (index);
+
+        if (! file.existsAsFile())
+            return;
+
+        const auto document = PatchXmlGuard::parseFile (file);
+        const auto name = file.getFileNameWithoutExtension();
+
+        if (processor_->isPresetModified (document.get()))
+        {
+            comboBox_->changeItemText (index + 1, name + "*");
+            comboBox_->setText (name + "*", juce::dontSendNotification);
+        }
+        else if (name != comboBox_->getText())
+        {
+            comboBox_->changeItemText (index + 1, name);
+            comboBox_->setText (name, juce::dontSendNotification);
+        }
+    }
+
+    /** Loads listed preset k into the live channel. A file that is not a preset of this product loads
+        nothing and leaves the live path as it was; a preset from a newer version loads and says so. */
+    void loadPreset (int index)
+    {
+        processor_->controlsRefreshPending = true;
+        processor_->modifiedCheckPending = true;
+        processor_->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
+                                           .withLatencyChanged (true)
+                                           .withParameterInfoChanged (true)
+                                           .withProgramChanged (true));
+
+        if (! juce::isPositiveAndBelow (index, presetFiles_.size()))
+            return;
+
+        const auto file = presetFiles_[index];
+
+        if (! file.existsAsFile())
+            return;
+
+        const auto result = processor_->loadPresetFile (file);
+
+        if (result != PatchResult::presetApplied && result != PatchResult::newerPresetApplied)
+        {
+            showPreset (livePresetPath());
+            updateModifiedMark();
+            updateNavigationButtons (comboBox_->getSelectedItemIndex());
+            Morvex::showAlert (file.getFileName(), "is not a preset of Tonvale Lowgrinder, so nothing was loaded.", nullptr, {},
+                               juce::MessageBoxIconType::WarningIcon);
+            return;
+        }
+
+        PresetTree::setLivePresetPath (*processor_, file.getFullPathName());
+
+        if (result == PatchResult::newerPresetApplied)
+            Morvex::showNewerPresetVersionAlert (file.getFileName(), nullptr, {});
+    }
+
+    /** The list index of a preset path, else of Init.zorta in the preset folder, else -1. */
+    int indexOfPreset (const juce::String& path) const
+    {
+        const auto index = indexOfFile (PresetTree::resolvePresetPath (path));
+        return index >= 0 ? index : indexOfFile (Morvex::getInitPresetFile (processor_->presetFileExtension, false));
+    }
+
+    int indexOfFile (const juce::File& file) const { return presetFiles_.indexOf (file); }
+
+    /** Previous is enabled unless the first preset is selected, next unless the last is; with no
+        presets neither is. */
+    void updateNavigationButtons (int index)
+    {
+        const auto count = comboBox_->getNumItems();
+        navigationButtons_[0]->setEnabled (count > 0 && index != 0);
+        navigationButtons_[1]->setEnabled (count > 0 && index != count - 1);
+    }
+
+    juce::ComboBox& getComboBox() noexcept { return *comboBox_; }
+    juce::Button& getPreviousButton() noexcept { return *navigationButtons_[0]; }
+    juce::Button& getNextButton() noexcept { return *navigationButtons_[1]; }
+    const juce::Array<juce::File>& getPresetFiles() const noexcept { return presetFiles_; }
+
+private:
+    juce::String livePresetPath() const { return PresetTree::getLivePresetPath (*processor_); }
+
+    /** Selects the neighbour of the live preset; the change arrives on a later message. From an
+        unlisted preset, next goes to the first and previous to the last. */
+    void step (int direction)
+    {
+        const auto count = presetFiles_.size();
+        const auto index = indexOfPreset (livePresetPath());
+        const auto target = index < 0 ? (direction > 0 ? 0 : count - 1) : index + direction;
+
+        if (juce::isPositiveAndBelow (target, count))
+            comboBox_->setSelectedItemIndex (target, juce::sendNotificationAsync);
+    }
+
+    P* processor_;
+    [[maybe_unused]] E* editor_;
+    juce::OwnedArray<juce::Button> navigationButtons_;
+    juce::Array<juce::File> presetFiles_;
+    std::unique_ptr<ComboBox> comboBox_;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Preset)
+};
+} // namespace Morvex::List
