@@ -222,15 +222,16 @@ TEST (LowgrindModelTransitions, FadeLengthsAtCommonRates)
 
         // The model uses them: a switch-off fades over the bypass length, a factor change over 250 ms.
         DrovakLateLowgrind model;
-        model.setSampleRate (c.rate);
-        model.setBlockSize (64, true);
-        model.reset();
-        model.initialise();
+        prepare (model, c.rate, 64, defaults());
         change (model, 0, 0.0f);
+        processSilence (model);
+        EXPECT_EQ (model.getTransitionState(), State::FadeOutToBypass);
         EXPECT_EQ (model.getFadeLength(), c.bypass);
         EXPECT_EQ (model.getFadeStep(), 1.0f / (float) c.bypass);
-        change (model, 0, 1.0f);
+
+        prepare (model, c.rate, 64, defaults());
         change (model, 8, 1.0f / 3.0f);
+        processSilence (model);
         EXPECT_EQ (model.getFadeLength(), c.oversampling);
         EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
         model.stopTimer();
@@ -305,8 +306,10 @@ TEST (LowgrindModelTransitions, BypassFadeSnapsOnTheExpectedFrame)
         run (model, input, blockSize, 0, warmUp);
         const auto wetRef = run (reference, input, blockSize);
 
+        // The switch takes effect at the start of the next block.
         change (model, 0, 0.0f);
-        EXPECT_EQ (model.getTransitionState(), State::FadeOutToBypass);
+        EXPECT_TRUE (model.hasPendingRequest());
+        EXPECT_EQ (model.getTransitionState(), State::Active);
         EXPECT_TRUE (model.isTimerRunning());
 
         auto out = input;
@@ -368,8 +371,7 @@ TEST (LowgrindModelTransitions, ReversalMidFadeContinuesFromTheGainsReached)
     model.processStereo (out.left.data() + 100, out.right.data() + 100, 100);
     const float dryReached = model.getDryGain();
 
-    change (model, 0, 1.0f); // halfway through the 215-sample fade
-    EXPECT_EQ (model.getTransitionState(), State::FadeInFromBypass);
+    change (model, 0, 1.0f); // halfway through the 215-sample fade, applied by the next block
     EXPECT_EQ (model.getDryGain(), dryReached);
 
     for (int start = 200; start < 1000; start += 100)
@@ -414,12 +416,13 @@ TEST (LowgrindModelTransitions, OversamplingChangeWhileOn)
     auto out = input;
 
     change (model, 8, 1.0f / 3.0f);
-    EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
     EXPECT_TRUE (model.isTimerRunning());
-    EXPECT_EQ (model.getCircuit().getAppliedIndex(), 0); // waits for the restart
 
     FadeRecurrence gains { 0.0f, 1.0f, 1.0f / 11025.0f, true };
-    int start = 0;
+    model.processStereo (out.left.data(), out.right.data(), blockSize);
+    EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
+    EXPECT_EQ (model.getCircuit().getAppliedIndex(), 0); // waits for the restart
+    int start = blockSize;
 
     while (model.getTransitionState() == State::FadeOutToSilence && start < total)
     {
@@ -491,11 +494,12 @@ TEST (LowgrindModelTransitions, OversamplingChangeWhileBypassedNeverAltersTheOut
     model.processStereo (out.left.data(), out.right.data(), 1024);
 
     change (model, 8, 1.0f);
-    EXPECT_TRUE (model.isRestartPending());
+    EXPECT_TRUE (model.hasPendingRequest());
     EXPECT_TRUE (model.isTimerRunning());
-    EXPECT_EQ (model.getTransitionState(), State::Bypassed);
 
     model.processStereo (out.left.data() + 1024, out.right.data() + 1024, 1024);
+    EXPECT_TRUE (model.isRestartPending());
+    EXPECT_EQ (model.getTransitionState(), State::Bypassed);
     model.timerCallback(); // one period later the new factor is in place
     EXPECT_EQ (model.getCircuit().getAppliedIndex(), 3);
     EXPECT_EQ (model.getDryAligner().getAppliedIndex(), 3);
@@ -517,6 +521,7 @@ TEST (LowgrindModelTransitions, SameFactorAfterAFullPushStillStartsAChange)
     prepare (model, 48000.0f, 256, defaults());
     EXPECT_EQ (model.getAppliedOversampling(), -1);
     change (model, 8, 0.0f);
+    processSilence (model);
     EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
     model.stopTimer();
 }
@@ -587,9 +592,10 @@ TEST (LowgrindModelTransitions, SecondFactorChangeNeverJumpsToFullLevel)
     const float wetIn = model.getWetGain();
     change (model, 8, 0.0f);
     EXPECT_EQ (model.getWetGain(), wetIn);
-    EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
     model.processStereo (out.left.data() + start, out.right.data() + start, 2048);
     start += 2048;
+    EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
+    EXPECT_LT (model.getWetGain(), wetIn);
 
     EXPECT_LE (largestStep (out.left, 1, (size_t) start),
                largestWetStep (input, rate, { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f }) * 1.01f);
@@ -609,8 +615,8 @@ TEST (LowgrindModelTransitions, SwitchOnCancelsAPendingSettleAndInitialiseStopsT
     EXPECT_TRUE (model.isSettlePending());
 
     change (model, 0, 1.0f);
-    EXPECT_FALSE (model.isSettlePending());
     run (model, input, 512, 512, 512);
+    EXPECT_FALSE (model.isSettlePending());
     EXPECT_EQ (model.getTransitionState(), State::Active);
     model.timerCallback();
     EXPECT_TRUE (model.isSettled());
