@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -30,35 +31,40 @@ struct Counts
     std::size_t allocations = 0, locks = 0;
 };
 
-/** Runs blocks with the counter armed around processBlock, as a host's audio callback would. When
-    parameters move, they move on this same thread just before each block, the way formats deliver
-    automation on the audio thread: the parameter's new value, then our listener's road. */
+/** Runs blocks with the counter armed around processBlock, on a thread of its own as a host's audio
+    callback does (a new one each call, so its first block counts too). When parameters move, they
+    move on that thread just before each block, the way the formats deliver automation: the
+    parameter's new value, then our listener's road. */
 Counts processArmed (TonvaleLowgrinderAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int numBlocks,
                      std::mt19937& random, bool moveParameters)
 {
     Counts counts;
-    juce::MidiBuffer midi;
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
-    for (int block = 0; block < numBlocks; ++block)
+    std::thread audio ([&]
     {
-        fillNoise (buffer, random);
-        AllocationCounter::Scope armed;
+        juce::MidiBuffer midi;
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
-        if (moveParameters)
-            for (auto* parameter : processor.getParameters())
-                if (parameter->getName (64) != "oversampling" && parameter->getName (64) != "onBypass")
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            fillNoise (buffer, random);
+            AllocationCounter::Scope armed;
+
+            if (moveParameters)
+                for (auto* parameter : processor.getParameters())
                 {
                     const auto value = unit (random);
                     parameter->setValue (value);
                     processor.parameterValueChanged (parameter->getParameterIndex(), value);
                 }
 
-        processor.processBlock (buffer, midi);
-        counts.allocations += AllocationCounter::allocations();
-        counts.locks += AllocationCounter::locks();
-    }
+            processor.processBlock (buffer, midi);
+            counts.allocations += AllocationCounter::allocations();
+            counts.locks += AllocationCounter::locks();
+        }
+    });
 
+    audio.join();
     return counts;
 }
 } // namespace

@@ -69,10 +69,9 @@ public:
         model = nullptr;
     }
 
-    /** Detaches and stops the ticker and deletes it where no callback of it can still be running. */
+    /** Stops a detached ticker and deletes it where no callback of it can still be running. */
     static void dispose (std::unique_ptr<Ticker> ticker)
     {
-        ticker->detach();
         ticker->stopTimer();
 
         auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -143,7 +142,9 @@ DrovakLateLowgrind::DrovakLateLowgrind()
 
 DrovakLateLowgrind::~DrovakLateLowgrind()
 {
-    // A tick running on the message thread ends before anything of the model goes.
+    // A tick running on the message thread ends (it may still use the ticker) before anything of
+    // the model goes.
+    ticker->detach();
     Ticker::dispose (std::move (ticker));
 }
 
