@@ -96,8 +96,14 @@ TEST (HostView, ProgramChangeThenSaveMoveRestoreGivesBackWhatTheHostSaw)
                 block.clear();
                 processor->processBlock (block, midi);
 
+                // Done when the call returns, as the host takes it to be.
                 processor->setCurrentProgram (program);
                 EXPECT_EQ (processor->getCurrentProgram(), program);
+
+                for (int index = 0; index < 9; ++index)
+                    EXPECT_NEAR (processor->getParameterByIndex (index)->getValue(),
+                                 processor->programs.getActiveValue (program, index), 1.0e-6f) << "parameter " << index;
+
                 processor->setActiveChannel (channel);
 
                 const auto seen = parameterValues (*processor);

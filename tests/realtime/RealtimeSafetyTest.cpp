@@ -1,10 +1,10 @@
 #include "AllocationCounter.h"
+#include "AudioThreads.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <thread>
 
 namespace
 {
@@ -31,40 +31,34 @@ struct Counts
     std::size_t allocations = 0, locks = 0;
 };
 
-/** Runs blocks with the counter armed around processBlock, on a thread of its own as a host's audio
-    callback does (a new one each call, so its first block counts too). When parameters move, they
-    move on that thread just before each block, the way the formats deliver automation: the
-    parameter's new value, then our listener's road. */
+/** Runs blocks with the counter armed around processBlock, on audio threads of their own (not the
+    message thread). When parameters move, they move on the block's thread just before it, the way
+    the formats deliver automation: the parameter's new value, then our listener's road. */
 Counts processArmed (TonvaleLowgrinderAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int numBlocks,
                      std::mt19937& random, bool moveParameters)
 {
     Counts counts;
+    juce::MidiBuffer midi;
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
-    std::thread audio ([&]
+    runOnTwoAudioThreads (numBlocks, [&] (int)
     {
-        juce::MidiBuffer midi;
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        fillNoise (buffer, random);
+        AllocationCounter::Scope armed;
 
-        for (int block = 0; block < numBlocks; ++block)
-        {
-            fillNoise (buffer, random);
-            AllocationCounter::Scope armed;
+        if (moveParameters)
+            for (auto* parameter : processor.getParameters())
+            {
+                const auto value = unit (random);
+                parameter->setValue (value);
+                processor.parameterValueChanged (parameter->getParameterIndex(), value);
+            }
 
-            if (moveParameters)
-                for (auto* parameter : processor.getParameters())
-                {
-                    const auto value = unit (random);
-                    parameter->setValue (value);
-                    processor.parameterValueChanged (parameter->getParameterIndex(), value);
-                }
-
-            processor.processBlock (buffer, midi);
-            counts.allocations += AllocationCounter::allocations();
-            counts.locks += AllocationCounter::locks();
-        }
+        processor.processBlock (buffer, midi);
+        counts.allocations += AllocationCounter::allocations();
+        counts.locks += AllocationCounter::locks();
     });
 
-    audio.join();
     return counts;
 }
 } // namespace

@@ -526,27 +526,45 @@ TEST (LowgrindModelTransitions, SameFactorAfterAFullPushStillStartsAChange)
     model.stopTimer();
 }
 
-/** Switching off while a factor change fades out keeps the change. */
-TEST (LowgrindModelTransitions, SwitchOffDuringAFactorFadeOutKeepsTheChange)
+/** Switching off while a factor change fades out, or waits silent for its restart, keeps the change;
+    from silence the input fades in over the bypass fade instead of jumping in. */
+TEST (LowgrindModelTransitions, SwitchOffDuringAFactorChangeKeepsTheChange)
 {
     constexpr float rate = 48000.0f;
-    DrovakLateLowgrind model;
-    prepare (model, rate, 512, defaults());
-    const StereoSignal input (8192, 220.0, 0.4f, rate);
+    struct Case { const char* phase; int switchAt; State state; };
+    const Case cases[] = { { "fading out", 2048, State::FadeOutToSilence }, { "silent", 14336, State::Silent } };
 
-    change (model, 8, 2.0f / 3.0f);
-    run (model, input, 512, 0, 2048);
-    change (model, 0, 0.0f);
-    run (model, input, 512, 2048, 2048);
-    EXPECT_EQ (model.getTransitionState(), State::Bypassed);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.phase);
+        DrovakLateLowgrind model;
+        prepare (model, rate, 512, defaults());
+        const StereoSignal input (c.switchAt + 8192, 220.0, 0.4f, rate);
 
-    model.timerCallback();
-    EXPECT_EQ (model.getCircuit().getAppliedIndex(), 2);
-    EXPECT_EQ (model.getDryAligner().getAppliedIndex(), 2);
-    EXPECT_FALSE (model.isTimerRunning());
+        change (model, 8, 2.0f / 3.0f);
+        run (model, input, 512, 0, c.switchAt);
+        EXPECT_EQ (model.getTransitionState(), c.state);
 
-    const auto out = run (model, input, 512, 4096, 4096);
-    EXPECT_TRUE (std::equal (out.left.begin() + 4096, out.left.end(), input.left.begin() + 4096));
+        change (model, 0, 0.0f);
+        const auto faded = run (model, input, 512, c.switchAt, 2048);
+        EXPECT_EQ (model.getTransitionState(), State::Bypassed);
+
+        if (c.state == State::Silent)
+        {
+            EXPECT_EQ (faded.left[(size_t) c.switchAt], 0.0f);
+            EXPECT_LE (largestStep (faded.left, (size_t) c.switchAt + 1, (size_t) c.switchAt + 2048),
+                       largestStep (input.left, 0, input.left.size()) * 1.01f);
+        }
+
+        model.timerCallback();
+        EXPECT_EQ (model.getCircuit().getAppliedIndex(), 2);
+        EXPECT_EQ (model.getDryAligner().getAppliedIndex(), 2);
+        EXPECT_FALSE (model.isTimerRunning());
+
+        const auto out = run (model, input, 512, c.switchAt + 2048, 4096);
+        EXPECT_TRUE (std::equal (out.left.begin() + c.switchAt + 2048, out.left.begin() + c.switchAt + 6144,
+                                 input.left.begin() + c.switchAt + 2048));
+    }
 }
 
 /** A second factor change while fading or silent continues from the level reached. */
