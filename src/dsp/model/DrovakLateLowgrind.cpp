@@ -533,6 +533,14 @@ bool DrovakLateLowgrind::needsTimer() const noexcept
     return state == FadeOutToBypass || state == FadeOutToSilence || state == Silent;
 }
 
+bool DrovakLateLowgrind::silenceOutrunsTheClock (int numSamples) noexcept
+{
+    silentFrames += numSamples;
+    const double audioMilliseconds = 1000.0 * (double) silentFrames / (double) sampleRate;
+    const double clockMilliseconds = juce::Time::getMillisecondCounterHiRes() - silentSinceMilliseconds;
+    return audioMilliseconds >= 500.0 && clockMilliseconds < 0.5 * audioMilliseconds;
+}
+
 bool DrovakLateLowgrind::runDueWork()
 {
     const int state = transitionState.load (std::memory_order_relaxed);
@@ -754,6 +762,20 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
             zero (right, numSamples);
     };
 
+    // Silent or bypassed with nothing asked of it, a block does not need the circuit. Leaving it
+    // alone lets a restart or settle that is due on the timer take it, even when blocks follow one
+    // another without a pause (a host rendering faster than real time, not declared offline).
+    const int owner = circuitOwner.load (std::memory_order_acquire);
+
+    if ((owner == freeSilent || owner == freeBypassed) && ! offline && ! hasPendingRequest()
+        && ! (owner == freeSilent && silenceOutrunsTheClock (numSamples)))
+    {
+        if (owner == freeSilent)
+            writeSilence();
+
+        return;
+    }
+
     // A restart or settle holds the circuit, which it only takes while the wet path is silent or
     // bypassed: the block is what it would have been anyway.
     const BlockHold hold (*this);
@@ -768,14 +790,10 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
 
     applyPendingRequests();
 
-    if (offline)
-    {
-        // What the timer would do at its next tick happens here, at a fixed sample position.
-        if (transitionState.load (std::memory_order_relaxed) == Silent)
-            restartPending = true;
-
+    // What the timer would do at its next tick happens here: offline at a fixed sample position,
+    // and in a render that outruns the clock because the timer cannot come in time.
+    if (offline || (transitionState.load (std::memory_order_relaxed) == Silent && silenceOutrunsTheClock (0)))
         runDueWork();
-    }
 
     const int state = transitionState.load (std::memory_order_acquire);
 
@@ -880,6 +898,14 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
 
             dryGain.store (dry, std::memory_order_relaxed);
             wetGain.store (wet, std::memory_order_relaxed);
+
+            // Silent now: the restart is due from here on.
+            if (endState == Silent)
+            {
+                restartPending = true;
+                silentFrames = 0;
+                silentSinceMilliseconds = juce::Time::getMillisecondCounterHiRes();
+            }
 
             if (endState != state)
                 transitionState.store (endState, std::memory_order_release);

@@ -6,6 +6,7 @@
 #include "model/SmoothVolumeFx.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 /** The complete effect: nine normalised parameters mapped onto the amp-stage chain and the input
@@ -36,6 +37,9 @@
       they run while the host has processing suspended or stopped.
     - Offline (setNonRealtime (true)): the work the timer does in real time runs inside the
       processing calls, at the start of the block after it becomes due, so renders are repeatable.
+      A host that renders much faster than real time without saying so gets the restart inside the
+      processing calls too, once the silence has lasted 0.5 s of audio in less than half that time
+      on the clock: the timer could not have come.
     - The periodic work is owned by an object that the destructor detaches under a lock its callback
       holds: the model may be destroyed on any thread while the message thread runs timers.
     - Non-finite input samples are replaced by 0 before anything else sees them. */
@@ -204,6 +208,9 @@ private:
     bool requestOversamplingChange();
     /** Restart or settle when one is due and the wet path is silent or bypassed; true if one ran. */
     bool runDueWork();
+    /** Audio thread, while silent: counts the silence and tells whether it runs so far ahead of
+        the clock that the timer cannot restart in time. */
+    bool silenceOutrunsTheClock (int numSamples) noexcept;
     void restart();
     void settle();
     void flushSignalState();
@@ -256,6 +263,10 @@ private:
     std::atomic<int> circuitOwner { freeBypassed };
     std::atomic<int> initialiseCount { 0 };
     std::atomic<bool> offline { false };
+
+    // The audio thread's count of the silence while a restart is due, and when it began.
+    std::int64_t silentFrames = 0;
+    double silentSinceMilliseconds = 0.0;
 
     /** Requests raised by applyParameter for the transition machine. */
     std::atomic<bool> bypassChangeRequested { false };

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <complex>
+#include <thread>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -427,11 +429,14 @@ TEST (LowgrindModelTransitions, OversamplingChangeWhileOn)
     while (model.getTransitionState() == State::FadeOutToSilence && start < total)
     {
         model.processStereo (out.left.data() + start, out.right.data() + start, blockSize);
+        start += blockSize;
 
         // A tick during the fade-out has nothing to do and leaves the timer running.
-        model.timerCallback();
-        EXPECT_TRUE (model.isTimerRunning());
-        start += blockSize;
+        if (model.getTransitionState() == State::FadeOutToSilence)
+        {
+            model.timerCallback();
+            EXPECT_TRUE (model.isTimerRunning());
+        }
     }
 
     ASSERT_EQ (model.getTransitionState(), State::Silent);
@@ -564,6 +569,67 @@ TEST (LowgrindModelTransitions, SwitchOffDuringAFactorChangeKeepsTheChange)
         const auto out = run (model, input, 512, c.switchAt + 2048, 4096);
         EXPECT_TRUE (std::equal (out.left.begin() + c.switchAt + 2048, out.left.begin() + c.switchAt + 6144,
                                  input.left.begin() + c.switchAt + 2048));
+    }
+}
+
+/** A host that renders far faster than real time without saying so never gives the timer a chance:
+    once the silence has lasted 0.5 s of audio in much less time on the clock, the processing calls
+    restart the circuit themselves. At real-time pace the restart stays the timer's. */
+TEST (LowgrindModelTransitions, ARenderThatOutrunsTheClockRestartsWithoutTheTimer)
+{
+    constexpr float rate = 48000.0f;
+    constexpr int blockSize = 512;
+    const StereoSignal input (blockSize, 220.0, 0.4f, rate);
+
+    auto processBlock = [&] (DrovakLateLowgrind& model)
+    {
+        auto block = input;
+        model.processStereo (block.left.data(), block.right.data(), blockSize);
+    };
+
+    auto fadeToSilence = [&] (DrovakLateLowgrind& model)
+    {
+        prepare (model, rate, blockSize, defaults());
+        change (model, 8, 1.0f / 3.0f);
+
+        for (int i = 0; i < 64 && model.getTransitionState() != State::Silent; ++i)
+            processBlock (model);
+
+        ASSERT_EQ (model.getTransitionState(), State::Silent);
+    };
+
+    {
+        SCOPED_TRACE ("as fast as possible");
+        DrovakLateLowgrind model;
+        fadeToSilence (model);
+        int silentBlocks = 0;
+
+        for (; silentBlocks < 200 && model.getTransitionState() == State::Silent; ++silentBlocks)
+            processBlock (model);
+
+        EXPECT_GE (silentBlocks, (int) (0.5f * rate) / blockSize);
+        EXPECT_LT (silentBlocks, 200);
+        EXPECT_EQ (model.getCircuit().getAppliedIndex(), 1);
+        model.stopTimer();
+    }
+
+    {
+        SCOPED_TRACE ("at real-time pace");
+        DrovakLateLowgrind model;
+        fadeToSilence (model);
+        const auto blockTime = std::chrono::microseconds ((int) (1.0e6f * (float) blockSize / rate));
+
+        for (int i = 0; i < (int) (0.7f * rate) / blockSize; ++i)
+        {
+            const auto next = std::chrono::steady_clock::now() + blockTime;
+            processBlock (model);
+            std::this_thread::sleep_until (next);
+        }
+
+        EXPECT_EQ (model.getTransitionState(), State::Silent);
+        model.timerCallback();
+        EXPECT_EQ (model.getTransitionState(), State::FadeInFromSilence);
+        EXPECT_EQ (model.getCircuit().getAppliedIndex(), 1);
     }
 }
 
