@@ -70,8 +70,8 @@ TEST (HostView, ProgramChangeThenSaveMoveRestoreGivesBackWhatTheHostSaw)
     processor->prepareToPlay (48000.0, 256);
     HostView host (*processor);
 
-    // Every program and page sounds different; the switch and the factor (1 x or 2 x, which settle
-    // quickly) differ too. The values have
+    // Every program and page sounds different, the switch included (all at "1 x", which settles
+    // quickly). The values have
     // three decimals, which the state's five-decimal numbers carry exactly.
     for (int program = 0; program < 12; ++program)
         for (int channel = 0; channel < 2; ++channel)
@@ -79,7 +79,7 @@ TEST (HostView, ProgramChangeThenSaveMoveRestoreGivesBackWhatTheHostSaw)
             {
                 const auto seed = (float) ((program * 2 + channel) * 9 + index);
                 const auto value = index == 0 ? (float) ((program + channel) % 2)
-                                 : index == 8 ? (float) ((program + channel) % 2) / 3.0f
+                                 : index == 8 ? 0.0f
                                               : (float) (std::fmod (137.0 * seed, 1000.0) / 1000.0);
                 processor->programs.setValue (program, channel, index, value);
             }

@@ -72,15 +72,15 @@ TEST (LowgrindModelClicks, ASteppedControlNeverJumps)
         const auto after = withValue (defaults(), c.index, c.to);
 
         // The still control at either end, after its own full push.
-        const float still = std::max (largestStep (runWithStep (input, before, -1, 0.0f, -1).left, 1, length),
-                                      largestStep (runWithStep (input, after, -1, 0.0f, -1).left, 1, length));
+        const auto stillBefore = runWithStep (input, before, -1, 0.0f, -1);
+        const auto stillAfter = runWithStep (input, after, -1, 0.0f, -1);
 
         const auto moved = runWithStep (input, before, c.index, c.to, changeAt);
         EXPECT_TRUE (allFinite (moved.left));
-        EXPECT_LE (largestStep (moved.left, 1, length), still * 1.01f);
+        EXPECT_LE (largestStep (moved.left, 1, length),
+                   std::max (largestStep (stillBefore.left, 1, length), largestStep (stillAfter.left, 1, length)) * 1.01f);
         EXPECT_LE (largestStep (moved.right, 1, length),
-                   std::max (largestStep (runWithStep (input, before, -1, 0.0f, -1).right, 1, length),
-                             largestStep (runWithStep (input, after, -1, 0.0f, -1).right, 1, length)) * 1.01f);
+                   std::max (largestStep (stillBefore.right, 1, length), largestStep (stillAfter.right, 1, length)) * 1.01f);
     }
 }
 
@@ -166,17 +166,21 @@ StereoSignal render (const StereoSignal& input, const std::vector<float>& values
     return out;
 }
 
-/** The largest sample-to-sample step of each channel. */
+/** The largest sample-to-sample step of each channel, and of the left one near the end. */
 struct Steps
 {
-    float left = 0.0f, right = 0.0f;
+    float left = 0.0f, right = 0.0f, leftAtTheEnd = 0.0f;
 
     static Steps of (const StereoSignal& x)
     {
-        return { largestStep (x.left, 1, x.left.size()), largestStep (x.right, 1, x.right.size()) };
+        const auto end = x.left.size();
+        return { largestStep (x.left, 1, end), largestStep (x.right, 1, end), largestStep (x.left, end - 2048, end) };
     }
 
-    Steps atLeast (const Steps& other) const { return { std::max (left, other.left), std::max (right, other.right) }; }
+    Steps atLeast (const Steps& other) const
+    {
+        return { std::max (left, other.left), std::max (right, other.right), std::max (leftAtTheEnd, other.leftAtTheEnd) };
+    }
 };
 
 /** A change is inaudible when no step of the output is larger than the larger of the steps the same
@@ -211,8 +215,9 @@ protected:
         return found->second;
     }
 
-    // Room for a whole factor change: the fade out, a restart and the fade in, 250 ms each way.
-    const StereoSignal input { probeSignal (256 * clickBlockSize, rate()) };
+    // Room for a whole factor change (the fade out, a restart and the fade in, 250 ms each way), with
+    // a late timer in the middle.
+    const StereoSignal input { probeSignal (228 * clickBlockSize, rate()) };
     const int changeAt = 16 * clickBlockSize;
 
 private:
@@ -237,7 +242,11 @@ TEST_P (ModelTransitionClicks, EveryFactorChangeIsSmooth)
 
             SCOPED_TRACE (testing::Message() << "factor index " << from << " to " << to);
             const Script script { "factor", { { changeAt, 8, factorValue (to) } } };
-            expectNoClick (render (input, valuesAt (from), rate(), script), still (from).atLeast (still (to)));
+            const auto out = render (input, valuesAt (from), rate(), script);
+            expectNoClick (out, still (from).atLeast (still (to)));
+
+            // And the sound is back by the end, as loud as the new factor held still.
+            EXPECT_GT (Steps::of (out).leftAtTheEnd, 0.9f * still (to).leftAtTheEnd);
         }
     }
 }

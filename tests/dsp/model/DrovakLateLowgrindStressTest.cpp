@@ -139,17 +139,23 @@ TEST (LowgrindModelStress, NoRawBlockWhileTheWetPathIsAudible)
     });
 
     // Mostly requests that change nothing (the switch stays on), some that switch off and on, and
-    // factor changes now and then.
+    // factor changes now and then; for a second at least, and on a slow (sanitised) build until
+    // enough audible blocks have been seen.
     std::mt19937 random (99);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1200);
-
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&]
     {
-        const auto pick = random() % 100;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed > std::chrono::seconds (20) || (elapsed > std::chrono::seconds (1) && audibleBlocks.load() >= 200);
+    };
 
-        if (pick < 80)
+    for (int i = 0; ! enough(); ++i)
+    {
+        const auto pick = random() % 1000;
+
+        if (pick < 900)
             change (model, 0, 1.0f);
-        else if (pick < 90)
+        else if (pick < 990)
             change (model, 0, (random() % 2) == 0 ? 0.0f : 1.0f);
         else
             change (model, 8, (float) (random() % 4) / 3.0f);
@@ -163,6 +169,6 @@ TEST (LowgrindModelStress, NoRawBlockWhileTheWetPathIsAudible)
     ticks.join();
     model.stopTimer();
 
-    EXPECT_GT (audibleBlocks.load(), 100);
+    EXPECT_GE (audibleBlocks.load(), 200);
     EXPECT_EQ (rawBlocks.load(), 0) << "of " << audibleBlocks.load() << " audible blocks";
 }
