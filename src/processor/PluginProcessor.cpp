@@ -190,9 +190,15 @@ void TonvaleLowgrinderAudioProcessor::handleParameterChange (int index, float va
     // timer: never on the audio thread, unless the host renders offline, where the change then
     // takes effect at the same place in every render.
     if (AudioThreadHandOff::mayBeAudioThread() && ! drive.isNonRealtime())
+    {
+        // The switch and the factor take effect at the next block whenever the worker runs.
+        drive.raiseTransitionRequest (index);
         handOff.deferParameter (index);
+    }
     else
+    {
         applyModelParameter (index);
+    }
 }
 
 void TonvaleLowgrinderAudioProcessor::applyHandedOverParameters()

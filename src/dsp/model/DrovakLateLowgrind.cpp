@@ -328,6 +328,14 @@ void DrovakLateLowgrind::setParameter (int index, float value)
     }
 }
 
+void DrovakLateLowgrind::raiseTransitionRequest (int index) noexcept
+{
+    if (index == onBypassIndex)
+        bypassChangeRequested = true;
+    else if (index == oversamplingIndex)
+        oversamplingChangeRequested = true;
+}
+
 void DrovakLateLowgrind::applyParameter (int index)
 {
     switch (index)
@@ -335,7 +343,7 @@ void DrovakLateLowgrind::applyParameter (int index)
         case onBypassIndex:
             // Applied by the next block; the timer settles after a switch-off, or applies the
             // change itself while the circuit is bypassed and no block comes.
-            bypassChangeRequested = true;
+            raiseTransitionRequest (index);
 
             if (isOn != appliedOn)
                 startTimerHz (timerRateHz);
@@ -343,7 +351,7 @@ void DrovakLateLowgrind::applyParameter (int index)
             break;
 
         case oversamplingIndex:
-            oversamplingChangeRequested = true;
+            raiseTransitionRequest (index);
 
             if (requestedOversampling != appliedOversampling)
                 startTimerHz (timerRateHz);

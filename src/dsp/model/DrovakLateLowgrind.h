@@ -93,6 +93,11 @@ public:
 
     void setParameter (int index, float value) override;
     void applyParameter (int index) override;
+    /** The part of applyParameter that never waits: the switch (0) and the factor (8) raise their
+        requests for the next block; other indices do nothing. applyParameter does this too; on the
+        audio thread call this alone and leave applyParameter to another thread. */
+    void raiseTransitionRequest (int index) noexcept;
+
     float getParameterDefault (int index) override;
     const char* getParameterName (int index) override;
 
