@@ -12,6 +12,7 @@ packages=(
     libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
     # tests and benchmarks
     googletest libgtest-dev libbenchmark-dev xvfb xauth
+    liblilv-dev   # host/lilv: our LV2 host on lilv
     # fonts embedded at build time
     fonts-open-sans
     # demo phrase synthesis
