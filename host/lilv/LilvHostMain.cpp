@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,14 +33,15 @@ const char* const usage =
     "  --block N               frames per run call (512)\n"
     "  --pacing realtime|fast  wait for the wall clock after each block, or not (fast)\n"
     "  --offline               while rendering fast, say so on the free-wheeling port\n"
+    "  --twice                 render again in a new instance and compare the two, bit for bit\n"
     "  --factor 1|2|3          oversampling scenario: to that factor mid-block, back to \"1 x\" and\n"
     "                          to it again at block boundaries, with other parameters set between\n"
     "  --segment S             seconds between the scenario's factor changes (1.0)\n"
     "  --at SECONDS NAME=VALUE a patch:Set at that time (VALUE in the parameter's own range)\n"
     "  --seconds S             length of the render (default: the end of the scenario)\n"
     "  --out FILE.wav          write the output (32-bit float)\n"
-    "Exit status: 0 when the sound comes back after every factor change, 1 when not, 2 for a\n"
-    "usage error, 3 when the plug-in does not load.\n";
+    "Exit status: 0 when the sound comes back after every factor change (and, with --twice, the two\n"
+    "renders are the same), 1 when not, 2 for a usage error, 3 when the plug-in does not load.\n";
 
 struct Event
 {
@@ -57,6 +59,7 @@ struct Options
     uint32_t block = 512;
     bool realtime = false;
     bool offline = false;
+    bool twice = false;
     int factor = 0;
     double segment = 1.0;
     double seconds = 0.0;
@@ -83,6 +86,8 @@ bool parseOptions (int argc, char** argv, Options& o)
             o.list = true;
         else if (arg == "--offline")
             o.offline = true;
+        else if (arg == "--twice")
+            o.twice = true;
         else if (arg == "--uri" && (value = next()))
             o.uri = value;
         else if (arg == "--rate" && (value = next()))
@@ -216,6 +221,115 @@ ChangeReport analyse (const std::vector<float>& left, const std::vector<float>& 
     r.endsSounding = tailPeak > 1.0e-3f;
     return r;
 }
+
+/** One render of the test signal with the events, in a session of its own that is freed on this
+    thread at the end (while the plug-in's own threads may still be busy with the last change). */
+struct Render
+{
+    std::vector<float> left, right;
+    double seconds = 0.0; // wall clock
+    int notifications = 0;
+};
+
+Render render (const Options& o, const std::vector<Event>& events, int64_t end)
+{
+    Render r;
+
+    // A bass pair and a tone above it, a little different on the right.
+    r.left.resize ((size_t) end);
+    r.right.resize ((size_t) end);
+
+    for (int64_t n = 0; n < end; ++n)
+    {
+        const double t = (double) n / o.rate;
+        r.left[(size_t) n] = (float) (0.25 * std::sin (2 * pi * 110 * t) + 0.2 * std::sin (2 * pi * 165 * t)
+                                      + 0.1 * std::sin (2 * pi * 1234 * t));
+        r.right[(size_t) n] = (float) (0.25 * std::sin (2 * pi * 110 * t + 0.3) + 0.2 * std::sin (2 * pi * 165 * t)
+                                       + 0.1 * std::sin (2 * pi * 1234 * t + 1.0));
+    }
+
+    auto session = std::make_unique<LilvSession> (o.uri, o.rate, o.block);
+    const auto startTime = std::chrono::steady_clock::now();
+
+    // The audio thread: runs every block, sending the events that fall inside it.
+    std::thread audio ([&]
+    {
+        session->setFreeWheeling (o.offline && ! o.realtime);
+        size_t nextEvent = 0;
+
+        for (int64_t position = 0; position < end; position += o.block)
+        {
+            const auto frames = (uint32_t) std::min<int64_t> (o.block, end - position);
+            std::vector<PatchSet> sets;
+
+            for (; nextEvent < events.size() && events[nextEvent].frame < position + frames; ++nextEvent)
+            {
+                const auto& e = events[nextEvent];
+                sets.push_back ({ (uint32_t) std::max<int64_t> (0, e.frame - position),
+                                  session->findParameter (e.name)->urid, e.value });
+            }
+
+            session->run (r.left.data() + position, r.right.data() + position, frames, sets);
+
+            if (o.realtime)
+                std::this_thread::sleep_until (startTime + std::chrono::duration<double> ((double) (position + frames) / o.rate));
+        }
+    });
+
+    audio.join();
+    r.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
+    r.notifications = session->getNotificationCount();
+    session.reset();
+    return r;
+}
+
+/** Checks the sound after every judged factor change; returns the number of failures. */
+int reportFactorChanges (const Options& o, const LilvSession& session, const std::vector<Event>& events, int64_t end,
+                         const Render& r)
+{
+    std::vector<size_t> changes;
+
+    for (size_t i = 0; i < events.size(); ++i)
+        if (session.findParameter (events[i].name) == session.findParameter ("oversampling"))
+            changes.push_back (i);
+
+    int failures = 0, judged = 0;
+
+    for (size_t c = 0; c < changes.size(); ++c)
+    {
+        const auto& e = events[changes[c]];
+
+        if (! e.judged)
+        {
+            std::printf ("     factor change at %.3f s to index %g: left in progress for the teardown\n",
+                         (double) e.frame / o.rate, (double) e.value);
+            continue;
+        }
+
+        ++judged;
+        const auto to = c + 1 < changes.size() ? events[changes[c + 1]].frame : end;
+        const auto a = analyse (r.left, r.right, std::min (e.frame, end), std::min (to, end), e.value, o.rate);
+        const bool ok = a.finite && a.endsSounding;
+        failures += ok ? 0 : 1;
+
+        std::printf ("%s factor change at %.3f s to index %g (frame %lld, %s): ", ok ? "ok  " : "FAIL", (double) e.frame / o.rate,
+                     (double) e.value, (long long) e.frame, e.frame % o.block == 0 ? "block boundary" : "mid-block");
+
+        if (! a.finite)
+            std::printf ("non-finite output\n");
+        else if (a.longestSilence == 0)
+            std::printf ("no exact silence, sounding to %.3f s\n", (double) a.to / o.rate);
+        else if (a.soundBack >= 0 && a.endsSounding)
+            std::printf ("silent %.3f s from %.3f s, sound back at %.3f s\n", (double) a.longestSilence / o.rate,
+                         (double) a.silenceStart / o.rate, (double) a.soundBack / o.rate);
+        else
+            std::printf ("exact zeros from %.3f s to %.3f s: the sound never came back\n", (double) a.silenceStart / o.rate,
+                         (double) a.to / o.rate);
+    }
+
+    std::printf ("%d factor changes judged, %d without sound after them\n", judged, failures);
+    return failures;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -228,8 +342,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    auto sessionOwner = std::make_unique<LilvSession> (o.uri, o.rate, o.block);
-    auto& session = *sessionOwner;
+    // This session only describes the plug-in; every render has a session of its own.
+    const LilvSession session (o.uri, o.rate, o.block);
 
     if (! session.getError().empty())
     {
@@ -291,103 +405,37 @@ int main (int argc, char** argv)
     if (end <= 0)
         end = (int64_t) o.rate;
 
-    // A bass pair and a tone above it, a little different on the right.
-    std::vector<float> left ((size_t) end), right ((size_t) end);
+    const auto first = render (o, events, end);
 
-    for (int64_t n = 0; n < end; ++n)
-    {
-        const double t = (double) n / o.rate;
-        left[(size_t) n] = (float) (0.25 * std::sin (2 * pi * 110 * t) + 0.2 * std::sin (2 * pi * 165 * t)
-                                    + 0.1 * std::sin (2 * pi * 1234 * t));
-        right[(size_t) n] = (float) (0.25 * std::sin (2 * pi * 110 * t + 0.3) + 0.2 * std::sin (2 * pi * 165 * t)
-                                     + 0.1 * std::sin (2 * pi * 1234 * t + 1.0));
-    }
-
-    // The audio thread: runs every block, sending the events that fall inside it.
-    const auto startTime = std::chrono::steady_clock::now();
-
-    std::thread audio ([&]
-    {
-        session.setFreeWheeling (o.offline && ! o.realtime);
-        size_t nextEvent = 0;
-
-        for (int64_t position = 0; position < end; position += o.block)
-        {
-            const auto frames = (uint32_t) std::min<int64_t> (o.block, end - position);
-            std::vector<PatchSet> sets;
-
-            for (; nextEvent < events.size() && events[nextEvent].frame < position + frames; ++nextEvent)
-            {
-                const auto& e = events[nextEvent];
-                sets.push_back ({ (uint32_t) std::max<int64_t> (0, e.frame - position), session.findParameter (e.name)->urid, e.value });
-            }
-
-            session.run (left.data() + position, right.data() + position, frames, sets);
-
-            if (o.realtime)
-                std::this_thread::sleep_until (startTime + std::chrono::duration<double> ((double) (position + frames) / o.rate));
-        }
-    });
-
-    audio.join();
-    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
-
-    std::printf ("rendered %.2f s of audio in %.2f s (%s%s), %u-frame blocks at %g Hz; %d notifications\n",
-                 (double) end / o.rate, elapsed, o.realtime ? "real-time pacing" : "as fast as possible",
-                 o.offline && ! o.realtime ? ", free-wheeling" : "", o.block, o.rate, session.getNotificationCount());
+    std::printf ("rendered %.2f s of audio in %.2f s (%s%s), %u-frame blocks at %g Hz; %d notifications; instance freed\n",
+                 (double) end / o.rate, first.seconds, o.realtime ? "real-time pacing" : "as fast as possible",
+                 o.offline && ! o.realtime ? ", free-wheeling" : "", o.block, o.rate, first.notifications);
 
     if (! o.out.empty())
-        writeWav (o.out, left, right, o.rate);
+        writeWav (o.out, first.left, first.right, o.rate);
 
-    // Each factor change up to the next one (or the end).
-    std::vector<size_t> changes;
+    int failures = reportFactorChanges (o, session, events, end, first);
 
-    for (size_t i = 0; i < events.size(); ++i)
-        if (session.findParameter (events[i].name) == session.findParameter ("oversampling"))
-            changes.push_back (i);
-
-    const auto judged = [&] (size_t c) { return events[changes[c]].judged; };
-
-    int failures = 0;
-
-    for (size_t c = 0; c < changes.size(); ++c)
+    if (o.twice)
     {
-        const auto& e = events[changes[c]];
+        // An offline render is repeatable: a second instance given the same input and messages
+        // renders the same samples, bit for bit.
+        const auto second = render (o, events, end);
+        int64_t firstDifference = -1;
 
-        if (! judged (c))
-        {
-            std::printf ("     factor change at %.3f s to index %g: left in progress for the teardown\n",
-                         (double) e.frame / o.rate, (double) e.value);
-            continue;
-        }
+        for (int64_t n = 0; n < end && firstDifference < 0; ++n)
+            if (std::memcmp (&first.left[(size_t) n], &second.left[(size_t) n], sizeof (float)) != 0
+                || std::memcmp (&first.right[(size_t) n], &second.right[(size_t) n], sizeof (float)) != 0)
+                firstDifference = n;
 
-        const auto to = c + 1 < changes.size() ? events[changes[c + 1]].frame : end;
-        const auto r = analyse (left, right, std::min (e.frame, end), std::min (to, end), e.value, o.rate);
-        const bool ok = r.finite && r.endsSounding;
-        failures += ok ? 0 : 1;
-
-        std::printf ("%s factor change at %.3f s to index %g (frame %lld, %s): ", ok ? "ok  " : "FAIL", (double) e.frame / o.rate,
-                     (double) e.value, (long long) e.frame, e.frame % o.block == 0 ? "block boundary" : "mid-block");
-
-        if (! r.finite)
-            std::printf ("non-finite output\n");
-        else if (r.longestSilence == 0)
-            std::printf ("no exact silence, sounding to %.3f s\n", (double) r.to / o.rate);
-        else if (r.soundBack >= 0 && r.endsSounding)
-            std::printf ("silent %.3f s from %.3f s, sound back at %.3f s\n", (double) r.longestSilence / o.rate,
-                         (double) r.silenceStart / o.rate, (double) r.soundBack / o.rate);
+        if (firstDifference < 0)
+            std::printf ("ok   a second render is the same, bit for bit\n");
         else
-            std::printf ("exact zeros from %.3f s to %.3f s: the sound never came back\n", (double) r.silenceStart / o.rate,
-                         (double) r.to / o.rate);
+            std::printf ("FAIL a second render differs from %.3f s (frame %lld) on\n", (double) firstDifference / o.rate,
+                         (long long) firstDifference);
+
+        failures += firstDifference < 0 ? 0 : 1;
     }
-
-    const auto numJudged = std::count_if (changes.begin(), changes.end(), [&] (size_t i) { return events[i].judged; });
-    std::printf ("%zu factor changes judged, %d without sound after them\n", (size_t) numJudged, failures);
-
-    // Freed on this thread while the audio thread is gone and the plug-in's own threads may still
-    // be busy with the last change, as a host closes a session.
-    sessionOwner.reset();
-    std::printf ("instance freed\n");
 
     return failures == 0 ? 0 : 1;
 }
