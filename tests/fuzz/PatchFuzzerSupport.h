@@ -15,6 +15,16 @@
 #include <memory>
 #include <unordered_set>
 
+// Each fuzz target includes this header once: the framework is set up once for the whole run.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    return 0;
+}
+
 namespace patchfuzz
 {
 inline juce::MemoryBlock wrapAsStateBlock (const uint8_t* data, size_t size)

@@ -4,15 +4,6 @@
 
 #include "PatchFuzzerSupport.h"
 
-extern "C" int LLVMFuzzerInitialize (int*, char***);
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto processor = std::make_unique<TonvaleLowgrinderAudioProcessor>();

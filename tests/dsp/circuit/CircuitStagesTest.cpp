@@ -606,34 +606,29 @@ TEST (ToneStage, LowOrHighAloneChangesNothingUntilUpdate)
         (moved.*pot.set) (1.0f);
         int n = 0;
 
-        for (int block = 0; block < numBlocks; ++block)
+        const auto largestDifference = [&]
         {
-            moved.beginRamp();
-            still.beginRamp();
+            double largest = 0.0;
 
-            for (int i = 0; i < blockSize; ++i, ++n)
+            for (int block = 0; block < numBlocks; ++block)
             {
-                const double x = std::sin (0.01 * n) + 0.5 * std::sin (0.37 * n);
-                ASSERT_EQ (processOnce (moved, x), processOnce (still, x)) << pot.pot << " sample " << n;
+                moved.beginRamp();
+                still.beginRamp();
+
+                for (int i = 0; i < blockSize; ++i, ++n)
+                {
+                    const double x = std::sin (0.01 * n) + 0.5 * std::sin (0.37 * n);
+                    largest = std::max (largest, std::abs (processOnce (moved, x) - processOnce (still, x)));
+                }
             }
-        }
+
+            return largest;
+        };
+
+        EXPECT_EQ (largestDifference(), 0.0) << pot.pot << " moved without update";
 
         moved.update();
-        double largestDifference = 0.0;
-
-        for (int block = 0; block < numBlocks; ++block)
-        {
-            moved.beginRamp();
-            still.beginRamp();
-
-            for (int i = 0; i < blockSize; ++i, ++n)
-            {
-                const double x = std::sin (0.01 * n) + 0.5 * std::sin (0.37 * n);
-                largestDifference = std::max (largestDifference, std::abs (processOnce (moved, x) - processOnce (still, x)));
-            }
-        }
-
-        EXPECT_GT (largestDifference, 0.05) << pot.pot << " at 1 after update";
+        EXPECT_GT (largestDifference(), 0.05) << pot.pot << " at 1 after update";
     }
 }
 
