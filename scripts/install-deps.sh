@@ -18,6 +18,7 @@ packages=(
     xdg-utils lilv-utils
     # tests and benchmarks
     googletest libgtest-dev libbenchmark-dev xvfb xauth
+    liblilv-dev   # host/lilv: our LV2 host on lilv
     # fonts embedded at build time
     fonts-open-sans
     # demo phrase synthesis

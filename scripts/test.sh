@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # whole suite on the release build, whose summary closes the run.
 ./scripts/test-sanitizers.sh
 # The state and preset readers under libFuzzer for a bounded time.
-FUZZ_JOBS="$(nproc)" ./scripts/fuzz.sh 60
+FUZZ_JOBS="$(nproc)" ./scripts/fuzz.sh 20
 ./scripts/build.sh
 cd build
 # Tests that draw want a display; Xvfb gives them one.

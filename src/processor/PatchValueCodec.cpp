@@ -1,5 +1,6 @@
 #include "PatchValueCodec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,67 @@ namespace PatchValueCodec
 namespace
 {
 bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+/** Whether the unsigned decimal number in [p, end) (digits, an optional fraction, an optional
+    exponent) is at least 1 in magnitude, found from where its first significant digit stands and
+    its exponent, never from the value; all zero digits count as below 1. Told apart this way, a
+    number out of a double's range is an overflow when it is at least 1 and an underflow otherwise,
+    however its magnitude is written: a long fraction, leading zeros, or an exponent that the
+    digits outweigh. */
+bool isAtLeastOne (const char* p, const char* end) noexcept
+{
+    constexpr long long exponentLimit = 1000000000000000LL; // far beyond any double, far from overflow
+
+    long long integerDigits = 0; // significant digits before the point
+    long long fractionZeros = 0; // zeros after the point before the first significant digit
+    bool significant = false;
+
+    for (; p < end && isDigit (*p); ++p)
+    {
+        if (significant || *p != '0')
+        {
+            significant = true;
+            ++integerDigits;
+        }
+    }
+
+    if (p < end && *p == '.')
+    {
+        for (++p; p < end && isDigit (*p); ++p)
+        {
+            if (! significant && *p == '0')
+                ++fractionZeros;
+            else
+                significant = true;
+        }
+    }
+
+    if (! significant)
+        return false;
+
+    long long exponent = 0;
+
+    if (p < end && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        const bool negative = p < end && *p == '-';
+
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+
+        for (; p < end && isDigit (*p); ++p)
+            exponent = std::min (exponentLimit, exponent * 10 + (*p - '0'));
+
+        if (negative)
+            exponent = -exponent;
+    }
+
+    // The power of ten of the first significant digit.
+    const auto leading = (integerDigits > 0 ? integerDigits - 1 : -(fractionZeros + 1)) + exponent;
+    return leading >= 0;
+}
 } // namespace
 
 double readNumber (const juce::String& text)
@@ -31,13 +93,7 @@ double readNumber (const juce::String& text)
     const auto result = std::from_chars (p, end, value, std::chars_format::general);
 
     if (result.ec == std::errc::result_out_of_range)
-    {
-        // Overflow or underflow: the exponent's sign tells which.
-        const juce::String token (p, (size_t) (result.ptr - p));
-        const auto exponent = token.indexOfAnyOf ("eE");
-        const bool tiny = exponent >= 0 && token[exponent + 1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    }
+        value = isAtLeastOne (p, result.ptr) ? std::numeric_limits<double>::infinity() : 0.0;
     else if (result.ec != std::errc())
     {
         return 0.0;

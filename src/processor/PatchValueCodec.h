@@ -9,8 +9,10 @@
 namespace PatchValueCodec
 {
 /** The text's leading decimal number (after white space; an optional sign, digits, a fraction, an
-    exponent, or "nan"/"inf"), 0 when there is none; too large an exponent gives an infinity, too
-    small a zero. The framework's own reader overflows on long exponents. */
+    exponent, or "nan"/"inf"), 0 when there is none. A number beyond a double's range gives an
+    infinity of its sign, one too small for it a zero of its sign, decided by the number's
+    magnitude whatever its form ("0." and a thousand zeros and a 3 is a zero). The framework's own
+    reader overflows on long exponents. */
 double readNumber (const juce::String& text);
 
 /** The text's leading decimal integer (after white space, with an optional sign), 0 when there is

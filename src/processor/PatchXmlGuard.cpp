@@ -264,8 +264,11 @@ private:
 
         if (startsWith ("<?"))
         {
+            // The framework's parser loops for ever on a processing instruction inside an element
+            // that text follows (after white space, comments or more instructions): it skips them
+            // to find an element, finds text, rolls back to the instruction and starts again.
             p += 2;
-            return skipPast ("?>");
+            return skipPast ("?>") && skipMisc() && peek() == '<';
         }
 
         if (startsWith ("</"))

@@ -56,6 +56,9 @@ TEST (PatchXmlGuard, SyntaxCases)
         { "<a><!-- unterminated </a>", false },
         { "<a><![CDATA[ unterminated </a>", false },
         { "<a></ a>", false },
+        { "<a><?pi?>text</a>", false },                      // the parser never returns from these
+        { "<a>t <?pi?> <!-- c --><?pi?> &amp;</a>", false },
+        { "<a><?pi?> <!-- c --> <?pi?><b/></a>", true },
         { "<a>\xff\xfe</a>", false },                         // not UTF-8
     };
 

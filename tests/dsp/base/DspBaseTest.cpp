@@ -87,10 +87,62 @@ TEST (DspBase, ResetRunsClearThenResetCoefficientsAndFlushRunsClear)
 
 TEST (DspBase, ResetOnEmptyLifecycleChangesNothing)
 {
-    BlockDoubler doubler;
-    doubler.setSampleRate (96000.0f);
-    doubler.reset();
-    EXPECT_EQ (doubler.getSampleRate(), 96000.0f);
+    // Objects that keep the bases' empty lifecycle: every lifecycle call leaves the rate, the name,
+    // the object's bytes and what it does to a block exactly as they were.
+    struct Plain : public DspBase {};
+
+    const struct
+    {
+        const char* call;
+        void (*apply) (DspBase&);
+    } calls[] = {
+        { "reset", [] (DspBase& o) { o.reset(); } },
+        { "clear", [] (DspBase& o) { o.clear(); } },
+        { "flush", [] (DspBase& o) { o.flush(); } },
+        { "resetCoefficients", [] (DspBase& o) { o.resetCoefficients(); } },
+        { "update", [] (DspBase& o) { o.update(); } },
+    };
+
+    const auto bytesOf = [] (const auto& object)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*> (&object);
+        return std::vector<unsigned char> (p, p + sizeof (object));
+    };
+
+    for (const auto& c : calls)
+    {
+        Plain plain;
+        BlockDoubler doubler;
+        DoublingModel model;
+        model.setNumChannels (2);
+        plain.setSampleRate (22050.0f);
+        doubler.setSampleRate (96000.0f);
+        model.setSampleRate (192000.0f);
+
+        const auto plainBytes = bytesOf (plain);
+        const auto doublerBytes = bytesOf (doubler);
+        const auto modelBytes = bytesOf (model);
+
+        for (DspBase* object : { (DspBase*) &plain, (DspBase*) &doubler, (DspBase*) &model })
+            c.apply (*object);
+
+        EXPECT_EQ (plain.getSampleRate(), 22050.0f) << c.call;
+        EXPECT_EQ (doubler.getSampleRate(), 96000.0f) << c.call;
+        EXPECT_EQ (model.getSampleRate(), 192000.0f) << c.call;
+        EXPECT_EQ (std::string (plain.getName()), "DspBase") << c.call;
+        EXPECT_EQ (std::string (doubler.getName()), "FxModuleBase") << c.call;
+        EXPECT_EQ (std::string (model.getName()), "ModuleModel") << c.call;
+        EXPECT_EQ (bytesOf (plain), plainBytes) << c.call;
+        EXPECT_EQ (bytesOf (doubler), doublerBytes) << c.call;
+        EXPECT_EQ (bytesOf (model), modelBytes) << c.call;
+
+        std::vector<float> block { 1.0f, -0.5f, 0.25f }, left (3, 1.0f), right (3, 1.0f);
+        doubler.processMono (block.data(), 3);
+        model.process (left.data(), right.data(), 3);
+        EXPECT_EQ (block, (std::vector<float> { 2.0f, -1.0f, 0.5f })) << c.call;
+        EXPECT_EQ (left, std::vector<float> (3, 3.0f)) << c.call << ": the stereo mode survives";
+        EXPECT_EQ (right, std::vector<float> (3, 5.0f)) << c.call;
+    }
 }
 
 TEST (FxBase, GetParameterIsZeroWithoutArrayAndOutsideIt)

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 /** Reference responses for the circuit-stage tests, computed from the s-polynomials and the z
@@ -60,6 +62,24 @@ Complex zResponse (const SZCoefficientSet<N>& set, double hz, double fs)
     }
 
     return num / den;
+}
+
+/** A value as a reference table prints it with `digits` significant digits (printf's %g, so trailing
+    zeros are dropped and -0 reads as 0): comparing this text with the printed one checks every digit
+    the reference shows, the last one included. */
+inline std::string significant (double value, int digits)
+{
+    char text[64];
+    std::snprintf (text, sizeof text, "%.*g", digits, value + 0.0);
+    return text;
+}
+
+/** A value with a fixed number of decimals, for references printed that way. */
+inline std::string decimals (double value, int places)
+{
+    char text[64];
+    std::snprintf (text, sizeof text, "%.*f", places, value + 0.0);
+    return text;
 }
 
 /** Logarithmically spaced frequencies from lo to hi inclusive. */
