@@ -169,8 +169,13 @@ int DrovakLateLowgrind::acquireForBlock() noexcept
     int owner = circuitOwner.load (std::memory_order_relaxed);
 
     while (owner == freeAudible || owner == freeBypassed || owner == freeSilent)
+    {
         if (circuitOwner.compare_exchange_weak (owner, audioThreadHolds, std::memory_order_acquire))
+        {
+            circuitHolds.fetch_add (1);
             return audioThreadHolds;
+        }
+    }
 
     return owner;
 }
@@ -181,11 +186,14 @@ bool DrovakLateLowgrind::tryAcquireWhileQuiet() noexcept
 
     // The value says which: a state left silent can only be left silent by the next holder, so a
     // block that finds the circuit taken writes what it would have written itself.
-    if (owner == freeBypassed)
-        return circuitOwner.compare_exchange_strong (owner, otherHoldsPassingInput, std::memory_order_acquire);
+    const int held = owner == freeBypassed ? otherHoldsPassingInput : otherHoldsSilent;
 
-    if (owner == freeSilent)
-        return circuitOwner.compare_exchange_strong (owner, otherHoldsSilent, std::memory_order_acquire);
+    if ((owner == freeBypassed || owner == freeSilent)
+        && circuitOwner.compare_exchange_strong (owner, held, std::memory_order_acquire))
+    {
+        circuitHolds.fetch_add (1);
+        return true;
+    }
 
     return false;
 }
@@ -201,7 +209,10 @@ void DrovakLateLowgrind::acquireForLifecycle() noexcept
             const int held = owner == freeSilent ? otherHoldsSilent : otherHoldsPassingInput;
 
             if (circuitOwner.compare_exchange_weak (owner, held, std::memory_order_acquire))
+            {
+                circuitHolds.fetch_add (1);
                 return;
+            }
         }
         else
         {
@@ -345,7 +356,9 @@ void DrovakLateLowgrind::applyParameter (int index)
             // change itself while the circuit is bypassed and no block comes.
             raiseTransitionRequest (index);
 
-            if (isOn != appliedOn)
+            // The next block may take the request before this thread looks (a host that delivers
+            // the change on the audio thread): what it started still needs the timer then.
+            if (isOn != appliedOn || needsTimerBetweenHolds (false))
                 startTimerHz (timerRateHz);
 
             break;
@@ -353,7 +366,7 @@ void DrovakLateLowgrind::applyParameter (int index)
         case oversamplingIndex:
             raiseTransitionRequest (index);
 
-            if (requestedOversampling != appliedOversampling)
+            if (requestedOversampling != appliedOversampling || needsTimerBetweenHolds (false))
                 startTimerHz (timerRateHz);
 
             break;
@@ -522,19 +535,34 @@ void DrovakLateLowgrind::timerCallback()
         releaseCircuit();
     }
 
-    if (ranWork || ! needsTimer())
+    if (ranWork || ! needsTimerBetweenHolds())
     {
         stopTimer();
 
         // A transition requested while this tick ran may still need the timer.
-        if (needsTimer())
+        if (needsTimerBetweenHolds())
             startTimerHz (timerRateHz);
     }
 }
 
-bool DrovakLateLowgrind::needsTimer() const noexcept
+bool DrovakLateLowgrind::needsTimerBetweenHolds (bool countRequests) const noexcept
 {
-    if (restartPending || settlePending || bypassChangeRequested || oversamplingChangeRequested)
+    const auto holds = circuitHolds.load();
+    const int owner = circuitOwner.load();
+
+    if (owner != freeAudible && owner != freeBypassed && owner != freeSilent)
+        return true;
+
+    // A hold that began after the first reads may have changed what needsTimer saw.
+    return needsTimer (countRequests) || circuitHolds.load() != holds;
+}
+
+bool DrovakLateLowgrind::needsTimer (bool countRequests) const noexcept
+{
+    if (restartPending || settlePending)
+        return true;
+
+    if (countRequests && (bypassChangeRequested || oversamplingChangeRequested))
         return true;
 
     const int state = transitionState.load (std::memory_order_acquire);

@@ -225,7 +225,14 @@ private:
 
     void startTimerHz (int rate);
 
-    bool needsTimer() const noexcept;
+    /** Whether a running or coming transition still needs a timer tick; without countRequests,
+        requests that no block or tick has taken yet are left out. */
+    bool needsTimer (bool countRequests = true) const noexcept;
+
+    /** needsTimer read between two holds of the circuit: true whenever a holder may be half-way
+        through a change (a request taken but its fade not yet begun, say), so that the timer is
+        never stopped on a passing state. */
+    bool needsTimerBetweenHolds (bool countRequests = true) const noexcept;
 
     void storeParameterValue (int index, float value) noexcept;
     float loadParameterValue (int index) const noexcept;
@@ -266,6 +273,8 @@ private:
     int bufferCapacity = 0;
 
     std::atomic<int> circuitOwner { freeBypassed };
+    /** Counts every hold of the circuit, by any thread. */
+    std::atomic<std::uint32_t> circuitHolds { 0 };
     std::atomic<int> initialiseCount { 0 };
     std::atomic<bool> offline { false };
 

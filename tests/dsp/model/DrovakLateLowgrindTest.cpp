@@ -633,6 +633,45 @@ TEST (LowgrindModelTransitions, ARenderThatOutrunsTheClockRestartsWithoutTheTime
     }
 }
 
+/** A host that delivers a change on the audio thread: the processor raises the request there and
+    leaves the rest of the change to its worker, and the next block may take the request before the
+    worker runs. The fade that block began still needs the timer to restart or settle afterwards. */
+TEST (LowgrindModelTransitions, AChangeTheBlockTookFirstStillStartsTheTimer)
+{
+    constexpr float rate = 48000.0f;
+    constexpr int blockSize = 512;
+
+    struct Case
+    {
+        const char* what;
+        int index;
+        float value;
+        State fadeBegun;
+    };
+
+    const Case cases[] {
+        { "factor change", DrovakLateLowgrind::oversamplingIndex, 1.0f / 3.0f, State::FadeOutToSilence },
+        { "switch-off", DrovakLateLowgrind::onBypassIndex, 0.0f, State::FadeOutToBypass },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DrovakLateLowgrind model;
+        prepare (model, rate, blockSize, defaults());
+        ASSERT_FALSE (model.isTimerRunning());
+
+        model.setParameter (c.index, c.value);
+        model.raiseTransitionRequest (c.index);
+        processSilence (model);
+        ASSERT_EQ (model.getTransitionState(), c.fadeBegun);
+
+        model.applyParameter (c.index);
+        EXPECT_TRUE (model.isTimerRunning());
+        model.stopTimer();
+    }
+}
+
 /** A second factor change while fading or silent continues from the level reached. */
 TEST (LowgrindModelTransitions, SecondFactorChangeNeverJumpsToFullLevel)
 {
