@@ -1,9 +1,12 @@
 #include "CheckBattery.h"
 
 #include "HostCommands.h"
+#include "HostParameters.h"
 #include "PluginLoader.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -36,6 +39,15 @@ const ExpectedParameter expectedParameters[] = {
 };
 
 using Instance = std::unique_ptr<juce::AudioPluginInstance>;
+class Bench;
+class Tally;
+
+/** One group of checks; the battery runs them in turn (shuffled when repeated). */
+struct BatterySection
+{
+    const char* name;
+    void (*run) (Bench&, Tally&);
+};
 
 /** Loads instances of one plug-in, prepared for stereo (or mono) at a rate and block size. */
 class Bench
@@ -201,11 +213,6 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-juce::String vst3IdOf (const char* id)
-{
-    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
-}
-
 void checkDescription (Bench& bench, Tally& tally)
 {
     auto instance = bench.create();
@@ -233,12 +240,7 @@ void checkDescription (Bench& bench, Tally& tally)
             continue;
         }
 
-        juce::String id;
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            id = hosted->getParameterID();
-
-        const auto idMatches = id == expected.id || id.endsWith (expected.id) || id == vst3IdOf (expected.id);
-        tally.check (label + " has ID " + expected.id, idMatches, id);
+        tally.check (label + " has ID " + expected.id, parameterMatches (*parameter, expected.id), parameterId (*parameter));
         tally.check (label + " defaults to " + juce::String (expected.defaultValue),
                      std::abs (parameter->getDefaultValue() - expected.defaultValue) < 1e-6f,
                      juce::String (parameter->getDefaultValue(), 7));
@@ -593,37 +595,83 @@ void checkManyInstances (Bench& bench, Tally& tally)
     }
     tally.check ("24 instances created, processed and destroyed", ok, bench.error);
 }
+
+const BatterySection batterySections[] = {
+    { "description", checkDescription },
+    { "processing", checkProcessing },
+    { "oversampling cap", checkOversamplingCap },
+    { "host bypass", checkBypass },
+    { "automation", checkAutomation },
+    { "state", checkState },
+    { "programs", checkPrograms },
+    { "instances", checkManyInstances },
+};
 } // namespace
 
-int runCheck (const juce::String& pluginPath)
+int runCheck (const juce::StringArray& args)
 {
-    Bench bench (pluginPath);
-    if (! bench.loaded)
+    CommandArguments parsed;
+    juce::String error;
+
+    if (! parseCommandArguments (args, { { "--repeat", 1 }, { "--seed", 1 } }, parsed, error))
+        return reportError ("check: " + error, ExitCode::usage);
+
+    if (parsed.positional.size() != 1)
+        return reportError ("check takes PLUGIN [--repeat N] [--seed S]", ExitCode::usage);
+
+    int repeat = 1;
+    if (const auto* values = parsed.last ("--repeat"))
     {
-        std::cerr << "lowgrinder-host: " << bench.error << "\n";
-        return 1;
+        const auto number = parseNumber ((*values)[0]);
+        if (! number || *number < 1 || *number > 1000 || *number != std::floor (*number))
+            return reportError ("check: --repeat " + (*values)[0] + ": N must be a whole number from 1 to 1000", ExitCode::usage);
+        repeat = (int) *number;
     }
 
-    std::cout << "checking " << bench.description.name << " (" << bench.description.pluginFormatName << ")\n";
+    // Without a seed a repeated battery takes one at random; it is printed, so a failing order can be
+    // run again. A single pass without a seed keeps the written order.
+    std::optional<std::uint32_t> seed;
+    if (const auto* values = parsed.last ("--seed"))
+    {
+        const auto number = parseNumber ((*values)[0]);
+        if (! number || *number < 0 || *number > 4294967295.0 || *number != std::floor (*number))
+            return reportError ("check: --seed " + (*values)[0] + ": S must be a whole number from 0 to 4294967295",
+                                ExitCode::usage);
+        seed = (std::uint32_t) *number;
+    }
+    else if (repeat > 1)
+    {
+        seed = std::random_device{}();
+    }
+
+    Bench bench (parsed.positional[0]);
+    if (! bench.loaded)
+        return reportError (bench.error);
+
+    std::cout << "checking " << bench.description.name << " (" << bench.description.pluginFormatName << ")";
+    if (seed)
+        std::cout << ", " << repeat << " pass(es) in random order, seed " << *seed;
+    std::cout << std::endl;
+
+    std::vector<BatterySection> order (std::begin (batterySections), std::end (batterySections));
+    std::mt19937 shuffler (seed.value_or (0));
     Tally tally;
 
-    const std::pair<const char*, void (*) (Bench&, Tally&)> sections[] = {
-        { "description", checkDescription },
-        { "processing", checkProcessing },
-        { "oversampling cap", checkOversamplingCap },
-        { "host bypass", checkBypass },
-        { "automation", checkAutomation },
-        { "state", checkState },
-        { "programs", checkPrograms },
-        { "instances", checkManyInstances },
-    };
-
-    for (const auto& [name, section] : sections)
+    for (int pass = 1; pass <= repeat; ++pass)
     {
-        std::cout << name << ":\n";
-        section (bench, tally);
+        if (seed)
+        {
+            std::shuffle (order.begin(), order.end(), shuffler);
+            std::cout << "pass " << pass << " of " << repeat << ":\n";
+        }
+
+        for (const auto& section : order)
+        {
+            std::cout << section.name << ":" << std::endl;
+            section.run (bench, tally);
+        }
     }
 
-    std::cout << tally.numPassed << " passed, " << tally.numFailed << " failed\n";
-    return tally.numFailed == 0 ? 0 : 1;
+    std::cout << tally.numPassed << " passed, " << tally.numFailed << " failed" << std::endl;
+    return tally.numFailed == 0 ? ExitCode::ok : ExitCode::failed;
 }
