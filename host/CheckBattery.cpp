@@ -429,41 +429,22 @@ const BatterySection batterySections[] = {
 
 int runCheck (const juce::StringArray& args)
 {
-    CommandArguments parsed;
-    juce::String error;
-
-    if (! parseCommandArguments (args, { { "--repeat", 1 }, { "--seed", 1 } }, parsed, error))
-        return reportError ("check: " + error, ExitCode::usage);
-
-    if (parsed.positional.size() != 1)
-        return reportError ("check takes PLUGIN [--repeat N] [--seed S]", ExitCode::usage);
-
-    int repeat = 1;
-    if (const auto* values = parsed.last ("--repeat"))
-    {
-        const auto number = parseNumber ((*values)[0]);
-        if (! number || *number < 1 || *number > 1000 || *number != std::floor (*number))
-            return reportError ("check: --repeat " + (*values)[0] + ": N must be a whole number from 1 to 1000", ExitCode::usage);
-        repeat = (int) *number;
-    }
+    const auto parsed = parseCommand ("check", Synopsis::check, args, { { "--repeat", 1 }, { "--seed", 1 } }, 1);
+    const auto repeatOption = parsed ? numberOption ("check", *parsed, "--repeat", "N", 1, 1000, true, 1) : std::nullopt;
+    const auto seedOption = repeatOption ? numberOption ("check", *parsed, "--seed", "S", 0, 4294967295.0, true, -1) : std::nullopt;
+    if (! seedOption)
+        return ExitCode::usage;
 
     // Without a seed a repeated battery takes one at random; it is printed, so a failing order can be
     // run again. A single pass without a seed keeps the written order.
+    const auto repeat = (int) *repeatOption;
     std::optional<std::uint32_t> seed;
-    if (const auto* values = parsed.last ("--seed"))
-    {
-        const auto number = parseNumber ((*values)[0]);
-        if (! number || *number < 0 || *number > 4294967295.0 || *number != std::floor (*number))
-            return reportError ("check: --seed " + (*values)[0] + ": S must be a whole number from 0 to 4294967295",
-                                ExitCode::usage);
-        seed = (std::uint32_t) *number;
-    }
+    if (*seedOption >= 0)
+        seed = (std::uint32_t) *seedOption;
     else if (repeat > 1)
-    {
         seed = std::random_device{}();
-    }
 
-    Bench bench (parsed.positional[0]);
+    Bench bench (parsed->positional[0]);
     if (! bench.loaded)
         return reportError (bench.error);
 

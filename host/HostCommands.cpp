@@ -89,9 +89,17 @@ const juce::StringArray* CommandArguments::last (const juce::String& name) const
     return nullptr;
 }
 
-bool parseCommandArguments (const juce::StringArray& args, const std::map<juce::String, int>& arities,
-                            CommandArguments& parsed, juce::String& error)
+std::optional<CommandArguments> parseCommand (const juce::String& command, const juce::String& synopsis,
+                                              const juce::StringArray& args, const std::map<juce::String, int>& arities,
+                                              int positionals)
 {
+    CommandArguments parsed;
+    auto wrong = [&] (const juce::String& message)
+    {
+        reportError (command + ": " + message, ExitCode::usage);
+        return std::nullopt;
+    };
+
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
@@ -106,29 +114,20 @@ bool parseCommandArguments (const juce::StringArray& args, const std::map<juce::
         const auto known = arities.find (name);
 
         if (known == arities.end())
-        {
-            error = "unknown option '" + name + "'";
-            return false;
-        }
+            return wrong ("unknown option '" + name + "'");
 
         CommandArguments::Option option { name, {} };
 
         if (arg.contains ("="))
         {
             if (known->second != 1)
-            {
-                error = name + " takes " + juce::String (known->second) + " values, not NAME=VALUE after '='";
-                return false;
-            }
+                return wrong (name + " takes " + juce::String (known->second) + " values, not one after '='");
             option.values.add (arg.fromFirstOccurrenceOf ("=", false, false));
         }
         else
         {
             if (i + known->second >= args.size())
-            {
-                error = name + " needs " + juce::String (known->second) + " value(s)";
-                return false;
-            }
+                return wrong (name + " needs " + juce::String (known->second) + " value(s)");
             for (int k = 0; k < known->second; ++k)
                 option.values.add (args[++i]);
         }
@@ -136,7 +135,32 @@ bool parseCommandArguments (const juce::StringArray& args, const std::map<juce::
         parsed.options.push_back (option);
     }
 
-    return true;
+    if (parsed.positional.size() != positionals)
+    {
+        reportError (command + " takes " + synopsis, ExitCode::usage);
+        return std::nullopt;
+    }
+
+    return parsed;
+}
+
+std::optional<double> numberOption (const juce::String& command, const CommandArguments& parsed, const juce::String& name,
+                                    const juce::String& placeholder, double minimum, double maximum, bool whole,
+                                    double fallback)
+{
+    const auto* values = parsed.last (name);
+    if (values == nullptr)
+        return fallback;
+
+    const auto number = parseNumber ((*values)[0]);
+    if (number && *number >= minimum && *number <= maximum && (! whole || *number == std::floor (*number)))
+        return number;
+
+    auto bound = [] (double x) { return x == std::floor (x) ? juce::String ((juce::int64) x) : juce::String (x); };
+    reportError (command + ": " + name + " " + (*values)[0] + ": " + placeholder + " must be a " + (whole ? "whole " : "")
+                     + "number from " + bound (minimum) + (std::isinf (maximum) ? juce::String (" up") : " to " + bound (maximum)),
+                 ExitCode::usage);
+    return std::nullopt;
 }
 
 int reportError (const juce::String& message, int exitCode)
@@ -148,13 +172,14 @@ int reportError (const juce::String& message, int exitCode)
 //==============================================================================
 int runInfo (const juce::StringArray& args)
 {
-    if (args.size() != 1 || args[0].startsWith ("--"))
-        return reportError ("info takes PLUGIN", ExitCode::usage);
+    const auto parsed = parseCommand ("info", Synopsis::info, args, {}, 1);
+    if (! parsed)
+        return ExitCode::usage;
 
     PluginLoader loader;
     juce::PluginDescription description;
     juce::String error;
-    auto instance = load (loader, args[0], describeSampleRate, description, error);
+    auto instance = load (loader, parsed->positional[0], describeSampleRate, description, error);
 
     if (instance == nullptr)
         return reportError (error);
@@ -206,14 +231,12 @@ int runInfo (const juce::StringArray& args)
 //==============================================================================
 int runRender (const juce::StringArray& args)
 {
-    CommandArguments parsed;
+    const auto arguments = parseCommand ("render", Synopsis::render, args, { { "--set", 1 }, { "--at", 2 } }, 3);
+    if (! arguments)
+        return ExitCode::usage;
+
+    const auto& parsed = *arguments;
     juce::String error;
-
-    if (! parseCommandArguments (args, { { "--set", 1 }, { "--at", 2 } }, parsed, error))
-        return reportError ("render: " + error, ExitCode::usage);
-
-    if (parsed.positional.size() != 3)
-        return reportError ("render takes PLUGIN IN.wav OUT.wav, then options", ExitCode::usage);
 
     const auto inputFile = fileArgument (parsed.positional[1]);
     const auto outputFile = fileArgument (parsed.positional[2]);
@@ -342,23 +365,15 @@ int runRender (const juce::StringArray& args)
 //==============================================================================
 int runCompare (const juce::StringArray& args)
 {
-    CommandArguments parsed;
+    const auto arguments = parseCommand ("compare", Synopsis::compare, args, { { "--tolerance", 1 } }, 2);
+    const auto toleranceOption = arguments ? numberOption ("compare", *arguments, "--tolerance", "T", 0.0, HUGE_VAL, false, 0.0)
+                                           : std::nullopt;
+    if (! toleranceOption)
+        return ExitCode::usage;
+
+    const auto& parsed = *arguments;
+    const auto tolerance = *toleranceOption;
     juce::String error;
-
-    if (! parseCommandArguments (args, { { "--tolerance", 1 } }, parsed, error))
-        return reportError ("compare: " + error, ExitCode::usage);
-
-    if (parsed.positional.size() != 2)
-        return reportError ("compare takes A.wav B.wav [--tolerance T]", ExitCode::usage);
-
-    double tolerance = 0.0;
-    if (const auto* values = parsed.last ("--tolerance"))
-    {
-        const auto number = parseNumber ((*values)[0]);
-        if (! number || *number < 0.0)
-            return reportError ("compare: --tolerance " + (*values)[0] + ": T must be a number from 0 up", ExitCode::usage);
-        tolerance = *number;
-    }
 
     AudioFileContents files[2];
     for (int k = 0; k < 2; ++k)
@@ -439,26 +454,15 @@ int runCompare (const juce::StringArray& args)
 //==============================================================================
 int runSteps (const juce::StringArray& args)
 {
-    CommandArguments parsed;
+    const auto arguments = parseCommand ("steps", Synopsis::steps, args, { { "--from", 1 }, { "--to", 1 } }, 1);
+    const auto from = arguments ? numberOption ("steps", *arguments, "--from", "SECONDS", 0.0, HUGE_VAL, false, 0.0) : std::nullopt;
+    const auto to = from ? numberOption ("steps", *arguments, "--to", "SECONDS", 0.0, HUGE_VAL, false, HUGE_VAL) : std::nullopt;
+    if (! to)
+        return ExitCode::usage;
+
+    const auto& parsed = *arguments;
+    const double bounds[2] = { *from, *to };
     juce::String error;
-
-    if (! parseCommandArguments (args, { { "--from", 1 }, { "--to", 1 } }, parsed, error))
-        return reportError ("steps: " + error, ExitCode::usage);
-
-    if (parsed.positional.size() != 1)
-        return reportError ("steps takes FILE.wav [--from SECONDS] [--to SECONDS]", ExitCode::usage);
-
-    double bounds[2] = { 0.0, std::numeric_limits<double>::max() };
-    const char* names[2] = { "--from", "--to" };
-    for (int k = 0; k < 2; ++k)
-        if (const auto* values = parsed.last (names[k]))
-        {
-            const auto number = parseNumber ((*values)[0]);
-            if (! number || *number < 0.0)
-                return reportError (juce::String ("steps: ") + names[k] + " " + (*values)[0] + ": SECONDS must be a number from 0 up",
-                                    ExitCode::usage);
-            bounds[k] = *number;
-        }
 
     AudioFileContents file;
     if (! readAudioFile (fileArgument (parsed.positional[0]), file, error))

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 /** Exit codes of every command. */
@@ -17,6 +18,16 @@ constexpr int failed = 1;
 /** The command line is wrong. */
 constexpr int usage = 2;
 } // namespace ExitCode
+
+/** What each command takes, for the usage and for the messages of a wrong command line. */
+namespace Synopsis
+{
+constexpr const char* info = "PLUGIN";
+constexpr const char* check = "PLUGIN [--repeat N] [--seed S]";
+constexpr const char* render = "PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]...";
+constexpr const char* compare = "A.wav B.wav [--tolerance T]";
+constexpr const char* steps = "FILE.wav [--from SECONDS] [--to SECONDS]";
+} // namespace Synopsis
 
 /** A command's positional arguments and its "--name value..." options, in the order given. */
 struct CommandArguments
@@ -34,23 +45,32 @@ struct CommandArguments
     const juce::StringArray* last (const juce::String& name) const;
 };
 
-/** Splits args into positional arguments and options; arities maps each known option ("--set") to the
-    number of values it takes ("--name=value" is accepted for one value). False with the error set
-    for an unknown option or a missing value. */
-bool parseCommandArguments (const juce::StringArray& args, const std::map<juce::String, int>& arities,
-                            CommandArguments& parsed, juce::String& error);
+/** Splits a command's arguments; arities maps each option it knows ("--set") to the number of values
+    it takes ("--name=value" is accepted for one value). On a wrong command line (an unknown option, a
+    missing value, other than `positionals` positional arguments) prints what is wrong and returns
+    nothing; the exit code is then ExitCode::usage. */
+std::optional<CommandArguments> parseCommand (const juce::String& command, const juce::String& synopsis,
+                                              const juce::StringArray& args, const std::map<juce::String, int>& arities,
+                                              int positionals);
+
+/** A numeric option's value, or the fallback when it was not given. Nothing (the error printed, for
+    ExitCode::usage) when it is not a number from minimum to maximum, or not whole when asked;
+    placeholder names the value in the message ("T"). */
+std::optional<double> numberOption (const juce::String& command, const CommandArguments& parsed, const juce::String& name,
+                                    const juce::String& placeholder, double minimum, double maximum, bool whole,
+                                    double fallback);
 
 /** Prints "lowgrinder-host: message" to stderr and returns the exit code. */
 int reportError (const juce::String& message, int exitCode = ExitCode::failed);
 
-/** info PLUGIN: the plug-in's identity, bus layouts and parameters. */
+/** info: the plug-in's identity, bus layouts and parameters. */
 int runInfo (const juce::StringArray& args);
 
-/** render PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]... */
+/** render: the file through the plug-in, offline, with settings and timed changes. */
 int runRender (const juce::StringArray& args);
 
-/** compare A.wav B.wav [--tolerance T]: whether two files have the same shape and samples within T. */
+/** compare: whether two files have the same shape and samples within a tolerance. */
 int runCompare (const juce::StringArray& args);
 
-/** steps FILE.wav [--from SECONDS] [--to SECONDS]: the largest sample-to-sample step, the size of a click. */
+/** steps: the largest sample-to-sample step in a time window, the size of a click. */
 int runSteps (const juce::StringArray& args);

@@ -15,18 +15,18 @@ struct Command
 };
 
 const Command commands[] = {
-    { "info", "info PLUGIN", runInfo },
-    { "check", "check PLUGIN [--repeat N] [--seed S]", runCheck },
-    { "render", "render PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]...", runRender },
-    { "compare", "compare A.wav B.wav [--tolerance T]", runCompare },
-    { "steps", "steps FILE.wav [--from SECONDS] [--to SECONDS]", runSteps },
+    { "info", Synopsis::info, runInfo },
+    { "check", Synopsis::check, runCheck },
+    { "render", Synopsis::render, runRender },
+    { "compare", Synopsis::compare, runCompare },
+    { "steps", Synopsis::steps, runSteps },
 };
 
 void printUsage (std::ostream& out)
 {
     out << "usage: lowgrinder-host COMMAND ARGUMENTS\n";
     for (const auto& command : commands)
-        out << "  lowgrinder-host " << command.synopsis << "\n";
+        out << "  lowgrinder-host " << command.name << " " << command.synopsis << "\n";
     out << "  lowgrinder-host --help\n"
            "\n"
            "info     the plug-in's identity, bus layouts and parameters\n"
@@ -73,7 +73,7 @@ int main (int argc, char* argv[])
         {
             if (args.contains ("--help") || args.contains ("-h"))
             {
-                std::cout << "usage: lowgrinder-host " << command.synopsis << "\n";
+                std::cout << "usage: lowgrinder-host " << command.name << " " << command.synopsis << "\n";
                 return ExitCode::ok;
             }
 

@@ -11,7 +11,7 @@ sox -q in.wav -r 44100 in44.wav
 sox -q in.wav short.wav trim 0 0.2
 sox -q in.wav louder.wav vol 1.01
 sox -q -n -r 48000 -c 1 in.flac synth 0.1 sine 440
-sox -q -n -r 48000 -c 1 -e u-law ulaw.wav synth 0.1 sine 300
+sox -q -n -r 48000 -c 1 -e u-law ulaw.wav synth 0.1 sine 300 gain -3
 echo "not audio" > text.wav
 : > void.wav
 
