@@ -21,6 +21,10 @@ void checkLifecycleOffMessageThread (Bench& bench, Tally& tally)
     std::mutex errorLock;
     juce::String firstError;
 
+    // The host keeps its own books of instances in order: two threads never create or destroy at the
+    // same moment (JUCE's VST3 host shares one module handle between its instances unguarded).
+    std::mutex bookkeeping;
+
     auto worker = [&] (int index)
     {
         std::mt19937 random ((unsigned int) (1009 + index));
@@ -33,7 +37,9 @@ void checkLifecycleOffMessageThread (Bench& bench, Tally& tally)
 
             // From a thread other than the message thread, JUCE's host has the message thread create
             // the instance and waits for it; everything after happens on this thread.
+            std::unique_lock<std::mutex> books (bookkeeping);
             auto instance = bench.loader.instantiate (bench.description, rate, blockSize, error);
+            books.unlock();
             if (instance == nullptr)
             {
                 const std::lock_guard<std::mutex> lock (errorLock);
@@ -53,14 +59,17 @@ void checkLifecycleOffMessageThread (Bench& bench, Tally& tally)
             auto* oversampling = findParameter (*instance, "oversampling");
             const auto& parameters = instance->getParameters();
 
-            for (int block = 0; block < 6; ++block)
+            // Random automation, then a new factor: the wet path fades out over a quarter of a second,
+            // after which the model's timer is due to restart the circuit at the new factor.
+            const auto blocksToSilence = (int) (0.3 * rate / blockSize) + 1;
+            for (int block = 0; block < 4 + blocksToSilence; ++block)
             {
-                for (auto* parameter : parameters)
-                    if (parameter != instance->getBypassParameter() && parameter != oversampling && unit (random) < 0.3f)
-                        parameter->setValueNotifyingHost (unit (random));
+                if (block < 4)
+                    for (auto* parameter : parameters)
+                        if (parameter != instance->getBypassParameter() && parameter != oversampling && unit (random) < 0.3f)
+                            parameter->setValueNotifyingHost (unit (random));
 
-                // A new factor in the middle: the model's timer is due to restart the circuit.
-                if (block == 3 && oversampling != nullptr)
+                if (block == 4 && oversampling != nullptr)
                     oversampling->setValueNotifyingHost ((float) (1 + round % 3) / 3.0f);
 
                 fill (buffer, Signal::noise, random, block * blockSize, rate);
@@ -74,7 +83,9 @@ void checkLifecycleOffMessageThread (Bench& bench, Tally& tally)
             // Destroyed at a different moment of the timer's 100 ms period each time, also while its
             // restart runs.
             std::this_thread::sleep_for (std::chrono::milliseconds ((int) (unit (random) * 130.0f)));
+            books.lock();
             instance.reset();
+            books.unlock();
             ++destroyed;
         }
 
