@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the unit and stress tests with AddressSanitizer + UndefinedBehaviorSanitizer, and again
-# with ThreadSanitizer, each in its own folder, and runs them. Any sanitizer report fails the run.
+# with ThreadSanitizer, each in its own folder, and runs them. The AddressSanitizer build also makes
+# the VST3 and LV2 bundles and the console host, and runs the host battery on both, repeated in a
+# random order (creating, processing and destroying instances off the message thread among its
+# checks). Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# run_flavour DIR SANITIZERS TESTS-TO-SKIP [EXTRA TARGETS...]
 run_flavour() {
-    local dir=$1 sanitize=$2
+    local dir=$1 sanitize=$2 skip=$3
+    shift 3
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_SANITIZE="$sanitize" -DLOWGRINDER_BUILD_BENCH=OFF > /dev/null
-    cmake --build "$dir" -j "$(nproc)" --target lowgrinder_dsp_tests lowgrinder_processor_tests
-    # The plug-in bundles are not built here, so the tests that load them through the host are left out.
-    (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E '^host\.')
+    cmake --build "$dir" -j "$(nproc)" --target lowgrinder_dsp_tests lowgrinder_processor_tests "$@"
+    (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "$skip")
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
@@ -17,6 +21,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-run_flavour build-asan address,undefined
+# Of the host tests, the battery: the renders and the command-line table add nothing under a sanitizer.
+run_flavour build-asan address,undefined '^host\.((VST3|LV2)\.(info|render|clicks|offline)|errors|lv2-metadata-step)$' \
+    TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2 lowgrinder_host
 echo "== ThreadSanitizer =="
-run_flavour build-tsan thread
+# The plug-in bundles are not built here, so the tests that load them through the host are left out.
+run_flavour build-tsan thread '^host\.'
