@@ -143,6 +143,31 @@ juce::String differences (const Values& expected, const Values& actual)
     return found.joinIntoString (", ");
 }
 
+/** Waits, with blocks running, until the host shows the values; false when it still does not after
+    two seconds (it has not been told). */
+bool waitForHostToShow (AudioThread& audio, juce::AudioProcessor& instance, const Values& values)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (differences (values, hostValues (instance)).isNotEmpty())
+        if (! audio.waitBlocks (1) || juce::Time::getMillisecondCounter() - start > 2000)
+            return false;
+
+    return true;
+}
+
+/** Values a host might set: on the patch's grid, the switch either way, the factor up to "4 x". */
+Values randomValues (std::mt19937& random)
+{
+    std::uniform_int_distribution<int> grid (0, 100000), factor (0, 2), coin (0, 1);
+    Values values;
+    for (const auto& expected : expectedParameters())
+        values[expected.name] = (float) grid (random) / 100000.0f;
+    values["onBypass"] = (float) coin (random);
+    values["oversampling"] = (float) factor (random) / 3.0f;
+    return values;
+}
+
 /** A state with every program's pages set to valuesFor and the given page active in all of them. */
 bool restoreProgramTable (juce::AudioPluginInstance& instance, int activePage, juce::String& error)
 {
@@ -190,76 +215,98 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
     for (int page = 0; page < 2; ++page)
     {
         const auto pageName = juce::String (page == 0 ? "A" : "B");
-        juce::String error, savedWrong, restoredWrong;
+        juce::String error, changeWrong, restoreWrong;
         auto ready = restoreProgramTable (*instance, page, error) && audio.waitBlocks (2);
 
         std::set<int> reached;
+        std::mt19937 random ((unsigned int) (71 + page));
+
+        // What each program's page holds: its own values, until the host sets others in it.
+        std::vector<Values> table;
+        for (int program = 0; program < instance->getNumPrograms(); ++program)
+            table.push_back (valuesFor (program, page));
 
         for (int round = 0; round < rounds && ready; ++round)
             for (int hostProgram = 0; hostProgram < instance->getNumPrograms() && ready; ++hostProgram)
             {
                 const auto where = "host's program " + juce::String (hostProgram) + ", round " + juce::String (round + 1) + ": ";
 
+                // The program change: the host must come to show the program's values, and a state saved
+                // then must hold them.
                 instance->setCurrentProgram (hostProgram);
                 ready = audio.waitBlocks (2);
 
-                const auto held = hostValues (*instance);
+                int program = -1;
+                pluginValues (*instance, program);
+                reached.insert (program);
+                const auto programValues = juce::isPositiveAndBelow (program, (int) table.size()) ? table[(size_t) program] : Values {};
+                const auto shown = ready && waitForHostToShow (audio, *instance, programValues);
+
+                if (changeWrong.isEmpty())
+                {
+                    int savedProgram = -1;
+                    const auto saved = pluginValues (*instance, savedProgram);
+
+                    if (! juce::isPositiveAndBelow (program, instance->getNumPrograms()) || (! bench.isLv2 && program != hostProgram))
+                        changeWrong = where + "the plug-in is at program " + juce::String (program);
+                    else if (! shown)
+                        changeWrong = where + "the host shows " + differences (programValues, hostValues (*instance))
+                                      + " (program's value vs host's)";
+                    else if (const auto d = differences (programValues, saved); d.isNotEmpty())
+                        changeWrong = where + "the state holds " + d + " (program's value vs state's)";
+                }
+
+                // Then another program, and at once, before any block, the host sets every parameter:
+                // save, move, restore must give back what it set, on its side and in the plug-in.
+                instance->setCurrentProgram ((hostProgram + 5) % instance->getNumPrograms());
+                const auto set = randomValues (random);
+                for (const auto& [name, value] : set)
+                    findParameter (*instance, name)->setValueNotifyingHost (value);
+                ready = ready && audio.waitBlocks (2);
+                pluginValues (*instance, program);
+                if (juce::isPositiveAndBelow (program, (int) table.size()))
+                    table[(size_t) program] = set;
+
                 juce::MemoryBlock saved;
                 instance->getStateInformation (saved);
 
-                // What was saved must be what the host showed, and what the program holds.
-                auto savedPatch = HostedState::readPatch (saved);
-                const auto savedValues = savedPatch != nullptr ? HostedState::activeValues (*savedPatch) : Values {};
-                const auto program = savedPatch != nullptr ? HostedState::currentProgram (*savedPatch) : -1;
-                reached.insert (program);
-
-                if (savedWrong.isEmpty())
-                {
-                    if (! juce::isPositiveAndBelow (program, instance->getNumPrograms()) || (! bench.isLv2 && program != hostProgram))
-                        savedWrong = where + "the state holds program " + juce::String (program);
-                    else if (const auto d = differences (valuesFor (program, page), held); d.isNotEmpty())
-                        savedWrong = where + "the host shows " + d + " (program's value vs host's)";
-                    else if (const auto d2 = differences (held, savedValues); d2.isNotEmpty())
-                        savedWrong = where + "the state holds " + d2 + " (host's value vs state's)";
-                }
-
-                // Move, then restore: back to what the host saw at save, on both sides.
                 gain->setValueNotifyingHost (0.98765f);
-                onBypass->setValueNotifyingHost (held.at ("onBypass") > 0.5f ? 0.0f : 1.0f);
+                onBypass->setValueNotifyingHost (set.at ("onBypass") > 0.5f ? 0.0f : 1.0f);
                 dryWet->setValueNotifyingHost (0.12345f);
                 ready = ready && audio.waitBlocks (2);
 
                 instance->setStateInformation (saved.getData(), (int) saved.getSize());
                 ready = ready && audio.waitBlocks (2);
+                waitForHostToShow (audio, *instance, set);
 
                 int restoredProgram = -1;
                 const auto restored = pluginValues (*instance, restoredProgram);
 
-                if (restoredWrong.isEmpty())
+                if (restoreWrong.isEmpty())
                 {
                     if (restoredProgram != program)
-                        restoredWrong = where + "the plug-in is at program " + juce::String (restoredProgram) + ", not "
-                                        + juce::String (program);
-                    else if (const auto d = differences (held, hostValues (*instance)); d.isNotEmpty())
-                        restoredWrong = where + "the host shows " + d + " (at save vs now)";
-                    else if (const auto d2 = differences (held, restored); d2.isNotEmpty())
-                        restoredWrong = where + "the plug-in holds " + d2 + " (host's at save vs plug-in's now)";
+                        restoreWrong = where + "the plug-in is at program " + juce::String (restoredProgram) + ", not "
+                                       + juce::String (program);
+                    else if (const auto d = differences (set, hostValues (*instance)); d.isNotEmpty())
+                        restoreWrong = where + "the host shows " + d + " (set before the save vs now)";
+                    else if (const auto d2 = differences (set, restored); d2.isNotEmpty())
+                        restoreWrong = where + "the plug-in holds " + d2 + " (set before the save vs now)";
                 }
             }
 
         // JUCE's LV2 host lists the presets that stand for the programs in an order of its own.
         if (ready && (int) reached.size() != instance->getNumPrograms())
-            savedWrong << (savedWrong.isEmpty() ? "" : "; ") << "the host's programs reach " << (int) reached.size() << " of the plug-in's "
+            changeWrong << (changeWrong.isEmpty() ? "" : "; ") << "the host's programs reach " << (int) reached.size() << " of the plug-in's "
                        << instance->getNumPrograms();
 
         if (! ready && error.isEmpty())
             error = "the audio thread stalled";
 
         const auto what = "page " + pageName + ", every program selected through the wrapper, " + juce::String (rounds) + " rounds: ";
-        tally.check (what + "the state saved holds what the host shows", error.isEmpty() && savedWrong.isEmpty(),
-                     error.isNotEmpty() ? error : savedWrong);
-        tally.check (what + "save, move gain, switch and dry/wet, restore: back to what the host showed at save",
-                     error.isEmpty() && restoredWrong.isEmpty(), error.isNotEmpty() ? error : restoredWrong);
+        tally.check (what + "the host shows the program's values and a state saved then holds them",
+                     error.isEmpty() && changeWrong.isEmpty(), error.isNotEmpty() ? error : changeWrong);
+        tally.check (what + "after another, the host sets every parameter, saves, moves three, restores: back to what it set",
+                     error.isEmpty() && restoreWrong.isEmpty(), error.isNotEmpty() ? error : restoreWrong);
     }
 
     tally.check ("output finite while programs change and states restore", audio.outputFinite());
