@@ -240,7 +240,8 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
                 pluginValues (*instance, program);
                 reached.insert (program);
                 const auto programValues = juce::isPositiveAndBelow (program, (int) table.size()) ? table[(size_t) program] : Values {};
-                const auto shown = ready && waitForHostToShow (audio, *instance, programValues);
+                // Once this has failed, the battery does not wait for it again.
+                const auto shown = ready && changeWrong.isEmpty() && waitForHostToShow (audio, *instance, programValues);
 
                 if (changeWrong.isEmpty())
                 {
@@ -277,7 +278,8 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
 
                 instance->setStateInformation (saved.getData(), (int) saved.getSize());
                 ready = ready && audio.waitBlocks (2);
-                waitForHostToShow (audio, *instance, set);
+                if (restoreWrong.isEmpty())
+                    waitForHostToShow (audio, *instance, set);
 
                 int restoredProgram = -1;
                 const auto restored = pluginValues (*instance, restoredProgram);
