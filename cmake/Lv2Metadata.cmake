@@ -7,7 +7,8 @@ function(lowgrinder_mend_lv2_metadata target plugin_class)
     endif()
 
     add_executable(lowgrinder_lv2_metadata ${PROJECT_SOURCE_DIR}/tools/Lv2MetadataMend.cpp)
-    target_compile_options(lowgrinder_lv2_metadata PRIVATE ${LOWGRINDER_WARNINGS})
+    # GCC 12 warns of its own <regex> internals as maybe uninitialised at -O1 (sanitizer builds).
+    target_compile_options(lowgrinder_lv2_metadata PRIVATE ${LOWGRINDER_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
     add_dependencies(${target}_LV2 lowgrinder_lv2_metadata)
 
     # Runs after the helper's own step, which JUCE registered when the target was made.
