@@ -11,6 +11,9 @@ set(LOWGRINDER_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+# Open Sans from Debian's fonts-open-sans: the plug-in embeds it and the artwork prints with it.
+set(LOWGRINDER_FONT_DIR /usr/share/fonts/truetype/open-sans)
+
 # Warnings for our own sources (JUCE's module sources keep their own).
 set(LOWGRINDER_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wno-missing-field-initializers)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the unit and stress tests with AddressSanitizer + UndefinedBehaviorSanitizer, and again
-# with ThreadSanitizer, each in its own folder, and runs them. The AddressSanitizer build also makes
-# the VST3 and LV2 bundles and the console host, and runs the host battery on both, repeated in a
-# random order (creating, processing and destroying instances off the message thread among its
-# checks). Any sanitizer report fails the run.
+# with ThreadSanitizer, each in its own folder, and runs them. Any sanitizer report fails the run.
+# The GUI tests run in the AddressSanitizer build, which also makes the VST3 and LV2 bundles and the
+# console host, and runs the host battery on both, repeated in a random order (creating, processing
+# and destroying instances off the message thread among its checks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# run_flavour DIR SANITIZERS TESTS-TO-SKIP [EXTRA TARGETS...]
+# Arguments: build folder, sanitizers, the tests to leave out, then any targets built by this
+# flavour only.
 run_flavour() {
     local dir=$1 sanitize=$2 skip=$3
     shift 3
@@ -21,9 +22,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-# Of the host tests, the battery: the renders and the command-line table add nothing under a sanitizer.
+# The artwork generator draws on one thread, and the GUI tests run on the message thread alone: only
+# the address and undefined-behaviour checks have anything to find in them. CTest starts an Xvfb
+# server for each GUI test program. Of the host tests, the battery runs here: the renders and the
+# command-line table add nothing under a sanitizer.
 run_flavour build-asan address,undefined '^host\.((VST3|LV2)\.(info|render|clicks|offline)|errors|lv2-metadata-step)$' \
-    TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2 lowgrinder_host
+    lowgrinder_artwork_tests lowgrinder_gui_tests TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2 lowgrinder_host
 echo "== ThreadSanitizer =="
 # The plug-in bundles are not built here, so the tests that load them through the host are left out.
 run_flavour build-tsan thread '^host\.'

@@ -70,6 +70,11 @@ inline const juce::StringArray creditNames {
 };
 
 inline const juce::StringArray channelNames { "L", "R", "CENTER" };
-inline const juce::Array<juce::StringArray> sliderLabelTexts {};
+/** Label texts of the composite slider by mode (level, balance, mix), shown until the first value. */
+inline const juce::Array<juce::StringArray> sliderLabelTexts {
+    juce::StringArray { "LEVEL", "-INF dB" },
+    juce::StringArray { "BALANCE", "100%", "L" },
+    juce::StringArray { "DRY", "WET", "MIX", "100%", "0%" }
+};
 inline const UiSizeTable uiSizes;
 } // namespace SharedConstants

@@ -120,7 +120,11 @@ TEST (SharedConstants, TextsAndTables)
     EXPECT_EQ (SharedConstants::developedByText, "Developed by :");
     EXPECT_EQ (SharedConstants::creditNames.size(), 14);
     EXPECT_EQ (SharedConstants::channelNames, juce::StringArray ({ "L", "R", "CENTER" }));
-    EXPECT_TRUE (SharedConstants::sliderLabelTexts.isEmpty());
+    // The composite slider lays out 2, 3 and 5 labels in its three modes.
+    ASSERT_EQ (SharedConstants::sliderLabelTexts.size(), 3);
+    EXPECT_EQ (SharedConstants::sliderLabelTexts[0].size(), 2);
+    EXPECT_EQ (SharedConstants::sliderLabelTexts[1].size(), 3);
+    EXPECT_EQ (SharedConstants::sliderLabelTexts[2].size(), 5);
 
     const auto& sizes = SharedConstants::uiSizes;
     ASSERT_EQ (sizes.longNameByIndex.size(), 5u);

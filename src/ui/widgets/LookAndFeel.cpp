@@ -1,0 +1,287 @@
+#include "LookAndFeel.h"
+
+#include "SharedConstants.h"
+
+namespace Morvex
+{
+namespace
+{
+juce::Font makeFont (juce::Typeface::Ptr typeface, float height, float extraKerning)
+{
+    juce::Font font (typeface);
+    font.setHeight (height);
+    font.setExtraKerningFactor (extraKerning);
+    return font;
+}
+} // namespace
+
+juce::Font getLibraryFont()
+{
+    return makeFont (SharedConstants::openSansSemiBold(), 14.0f, 0.05f);
+}
+
+juce::Font getLibraryButtonFont()
+{
+    return makeFont (SharedConstants::openSansBold(), 17.0f, 0.0f);
+}
+
+LookAndFeel::LookAndFeel()
+{
+    setColours();
+}
+
+void LookAndFeel::setColours()
+{
+    using namespace SharedConstants;
+    const auto black = juce::Colours::black;
+    const auto white = juce::Colours::white;
+    const auto transparent = juce::Colour (0x00000000);
+
+    setColour (juce::ComboBox::backgroundColourId, black.brighter (0.2f));
+    setColour (juce::ComboBox::textColourId, greyColour.brighter (1.0f));
+    setColour (juce::PopupMenu::backgroundColourId, menuBackgroundColour);
+    setColour (juce::PopupMenu::textColourId, greyColour);
+    setColour (juce::PopupMenu::highlightedTextColourId, white);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, highlightColour);
+    setColour (juce::TextButton::textColourOffId, greyColour);
+    setColour (juce::DrawableButton::backgroundOnColourId, transparent);
+    setColour (juce::Label::textColourId, greyColour);
+    setColour (juce::Label::backgroundWhenEditingColourId, highlightColour);
+    setColour (juce::TextEditor::highlightedTextColourId, white);
+    setColour (juce::TextEditor::focusedOutlineColourId, transparent);
+    setColour (juce::TextEditor::highlightColourId, greyColour.withAlpha (0.5f));
+    setColour (juce::Slider::textBoxBackgroundColourId, transparent);
+    setColour (juce::Slider::textBoxHighlightColourId, greyColour.withAlpha (0.5f));
+    setColour (juce::Slider::textBoxOutlineColourId, transparent);
+    setColour (juce::Slider::textBoxTextColourId, greyColour);
+    setColour (juce::Slider::thumbColourId, greyColour);
+    setColour (juce::Slider::backgroundColourId, greyColour.withAlpha (0.15f));
+    setColour (juce::Slider::trackColourId, greyColour.withAlpha (0.5f));
+    setColour (juce::BubbleComponent::backgroundColourId, backgroundColour);
+    setColour (juce::BubbleComponent::outlineColourId, shadowColour);
+    setColour (juce::TooltipWindow::textColourId, greyColour.brighter (0.5f));
+    setColour (juce::CaretComponent::caretColourId, white);
+    setColour (juce::ListBox::backgroundColourId, black.brighter (0.15f).withAlpha (0.666f));
+    setColour (juce::ListBox::outlineColourId, black);
+}
+
+std::unique_ptr<juce::DropShadower> LookAndFeel::createDropShadowerForComponent (juce::Component&)
+{
+    return {};
+}
+
+void LookAndFeel::drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
+{
+}
+
+juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int)
+{
+    return getLibraryButtonFont();
+}
+
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+
+    // A disabled button is never highlighted, so hovering is read from the mouse itself.
+    if (button.isMouseOver (true))
+        g.setColour (juce::Colours::white);
+    else
+        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                : juce::TextButton::textColourOffId)
+                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+
+    if (textWidth > 0)
+        g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2,
+                          juce::Justification::centred, 2, 0.0f);
+}
+
+void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
+    g.fillRect (0, 0, width, height);
+    g.setColour (juce::Colours::black.withAlpha (0.2f));
+    g.drawRect (0, 0, width, height, 1);
+}
+
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                     bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                     const juce::String& text, const juce::String& shortcutKeyText,
+                                     const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    if (isSeparator)
+    {
+        auto r = area.reduced (5, 0);
+        r.removeFromTop (juce::roundToInt ((float) area.getHeight() * 0.5f - 0.5f));
+        g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha (0.3f));
+        g.fillRect (r.removeFromTop (1));
+        return;
+    }
+
+    const auto baseColour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    auto r = area.reduced (1);
+
+    if (! isActive)
+    {
+        g.setColour (baseColour.withMultipliedAlpha (0.5f));
+    }
+    else if (isHighlighted)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        g.setColour (baseColour);
+    }
+
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+
+    const auto font = getPopupMenuFont();
+    g.setFont (font);
+
+    const auto iconArea = r.removeFromLeft (juce::roundToInt (font.getHeight()));
+
+    if (icon != nullptr)
+    {
+        icon->drawWithin (g, iconArea.toFloat(),
+                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        r.removeFromLeft (juce::roundToInt (font.getHeight() * 0.5f));
+    }
+    else if (isTicked)
+    {
+        // Measured from the item's own origin, as the menu hands each item its local bounds.
+        juce::Path triangle;
+        triangle.addPolygon ({ 0.75f * (float) iconArea.getWidth(), 0.55f * (float) r.getHeight() }, 3,
+                             0.2f * (float) r.getHeight(), -0.5f);
+        g.fillPath (triangle);
+    }
+
+    if (hasSubMenu)
+    {
+        const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
+        const auto x = (float) r.removeFromRight ((int) arrowH).getX();
+        const auto halfH = (float) r.getCentreY();
+
+        juce::Path chevron;
+        chevron.startNewSubPath (x, halfH - arrowH * 0.5f);
+        chevron.lineTo (x + arrowH * 0.6f, halfH);
+        chevron.lineTo (x, halfH + arrowH * 0.5f);
+        g.strokePath (chevron, juce::PathStrokeType (2.0f));
+    }
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, juce::Justification::centredLeft, 1, 0.0f);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto shortcutFont = font;
+        shortcutFont.setHeight (font.getHeight() * 0.75f);
+        shortcutFont.setHorizontalScale (0.95f);
+        g.setFont (shortcutFont);
+        g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
+    }
+}
+
+juce::Font LookAndFeel::getPopupMenuFont()
+{
+    return getLibraryFont();
+}
+
+void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRect (0, 0, width, height);
+}
+
+juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return getLibraryFont();
+}
+
+juce::Font LookAndFeel::getLabelFont (juce::Label&)
+{
+    return getLibraryFont();
+}
+
+juce::Font LookAndFeel::getSliderPopupFont (juce::Slider&)
+{
+    return getLibraryFont();
+}
+
+int LookAndFeel::getSliderPopupPlacement (juce::Slider&)
+{
+    return juce::BubbleComponent::above | juce::BubbleComponent::below;
+}
+
+void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    const auto width = (float) w;
+    const auto height = (float) h;
+    const auto gap = goldenRatio;
+    const auto cell = (height - 2.0f * gap) / 3.0f;
+
+    if (cell <= 0.0f)
+        return;
+
+    juce::Path squares;
+    const auto addSquare = [&squares] (juce::Rectangle<float> square) { squares.addRoundedRectangle (square, 1.0f); };
+
+    auto area = juce::Rectangle<float> (width, height);
+
+    auto rightColumn = area.removeFromRight (juce::jmin (width, cell));
+    for (int i = 0; i < 3; ++i)
+    {
+        addSquare (rightColumn.removeFromTop (cell));
+        rightColumn.removeFromTop (gap);
+    }
+
+    auto bottomRow = area.removeFromBottom (juce::jmin (height, cell));
+    addSquare (bottomRow.removeFromLeft (cell));
+    bottomRow.removeFromLeft (gap);
+    addSquare (bottomRow.removeFromLeft (cell));
+
+    area.removeFromRight (gap);
+    area.removeFromBottom (gap);
+    addSquare (area.removeFromRight (cell).removeFromBottom (cell));
+
+    squares.applyTransform (juce::AffineTransform::scale (0.8f));
+
+    const auto tone = lightCornerResizer ? SharedConstants::greyColour : juce::Colours::black;
+    if (isMouseDragging)
+        g.setColour (SharedConstants::orangeColour);
+    else
+        g.setColour (isMouseOver ? tone : tone.withAlpha (0.3f));
+
+    g.fillPath (squares);
+}
+
+void LookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
+                                            juce::Image& cachedImage)
+{
+    if (cachedImage.isNull())
+    {
+        cachedImage = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
+        juce::Graphics shadowGraphics (cachedImage);
+        juce::DropShadow (SharedConstants::shadowColour, 8, { 0, 2 }).drawForPath (shadowGraphics, path);
+    }
+
+    g.setColour (juce::Colours::black);
+    g.drawImageAt (cachedImage, 0, 0);
+
+    g.setColour (box.findColour (juce::PopupMenu::backgroundColourId));
+    g.fillPath (path);
+
+    g.setColour (SharedConstants::shadowColour);
+    g.strokePath (path, juce::PathStrokeType (1.0f));
+}
+} // namespace Morvex

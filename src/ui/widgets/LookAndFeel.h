@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Morvex
+{
+/** The gap between the corner resizer's squares; the animations and sliders read it too. */
+inline constexpr float goldenRatio = 1.618034f;
+
+/** Open Sans SemiBold 14 with extra kerning 0.05: the library's text font. */
+juce::Font getLibraryFont();
+
+/** Open Sans Bold 17: the library's button font. */
+juce::Font getLibraryButtonFont();
+
+/** The widget library's look-and-feel: the dark V4 scheme with the library's palette and Open Sans
+    fonts, flat combo boxes, its own pop-up menu items, text-button text, call-out boxes and corner
+    resizer. Panels and widgets that draw differently derive from it.
+*/
+class LookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    LookAndFeel();
+
+    /** Draws the corner resizer in the grey palette (true) or in black (false). */
+    bool lightCornerResizer = true;
+
+    /** Installs the library's colours over the dark scheme. */
+    void setColours();
+
+    std::unique_ptr<juce::DropShadower> createDropShadowerForComponent (juce::Component&) override;
+
+    /** Draws nothing: text buttons of the library have no background. */
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool isHighlighted, bool isDown) override;
+    /** Bold 17 whatever the button's height. */
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** White while the mouse is over the button (even a disabled one); else the toggle colour. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
+
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    /** Draws an item with the library font at its full height; a ticked item without an icon gets a
+        small triangle instead of a tick. */
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    juce::Font getPopupMenuFont() override;
+
+    /** Fills the box with its own background colour; nothing else. */
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    juce::Font getLabelFont (juce::Label&) override;
+
+    juce::Font getSliderPopupFont (juce::Slider&) override;
+    /** Above the slider, or below it when there is no room above. */
+    int getSliderPopupPlacement (juce::Slider&) override;
+
+    /** Six rounded squares forming the lower-right triangle; orange while dragging. A resizer less
+        than two gaps high draws nothing. */
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+
+    /** Renders the drop shadow into cachedImage once, then reuses it. */
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&,
+                                   juce::Image& cachedImage) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (LookAndFeel)
+};
+} // namespace Morvex

@@ -1,0 +1,221 @@
+#include "UiTestSupport.h"
+
+namespace UiTest
+{
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return condition();
+
+        pumpMessages (10);
+    }
+
+    return true;
+}
+
+juce::Colour frameCodeColour (int frame)
+{
+    jassert (frame >= 0 && frame < 256);
+    return juce::Colour ((juce::uint8) frame, (juce::uint8) 0x5a, (juce::uint8) 0xc3, (juce::uint8) 0xff);
+}
+
+juce::Image makeFrameCodedStrip (int numFrames, int frameWidth, int frameHeight)
+{
+    juce::Image strip (juce::Image::ARGB, frameWidth, numFrames * frameHeight, true);
+    juce::Graphics g (strip);
+
+    for (int frame = 0; frame < numFrames; ++frame)
+    {
+        g.setColour (frameCodeColour (frame));
+        g.fillRect (0, frame * frameHeight, frameWidth, frameHeight);
+    }
+
+    return strip;
+}
+
+int frameCodeAt (const juce::Image& image, int x, int y)
+{
+    const auto pixel = image.getPixelAt (x, y);
+    const auto code = frameCodeColour (pixel.getRed());
+
+    if (pixel.getAlpha() == 0 || pixel.getGreen() != code.getGreen() || pixel.getBlue() != code.getBlue())
+        return -1;
+
+    return pixel.getRed();
+}
+
+juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+bool isFullyTransparent (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+
+    return true;
+}
+
+//==============================================================================
+PeerInput::PeerInput (juce::Component& anyComponentInTheWindow)
+    : window (anyComponentInTheWindow.getTopLevelComponent())
+    , time (juce::Time::currentTimeMillis())
+{
+    jassert (window != nullptr && window->getPeer() != nullptr);
+}
+
+juce::ComponentPeer& PeerInput::peer() const
+{
+    auto* p = window != nullptr ? window->getPeer() : nullptr;
+
+    if (p == nullptr)
+        throw std::logic_error ("PeerInput needs a component on the desktop");
+
+    return *p;
+}
+
+juce::Point<float> PeerInput::toPeer (juce::Component& target, juce::Point<float> localPosition) const
+{
+    return peer().globalToLocal (target.localPointToGlobal (localPosition));
+}
+
+void PeerInput::send (juce::Point<float> peerPosition, juce::ModifierKeys buttons, juce::int64 millisecondsSinceLast)
+{
+    position = peerPosition;
+    buttonsDown = buttons;
+    time += millisecondsSinceLast;
+    juce::ModifierKeys::currentModifiers = buttons;
+
+    // JUCE asks the window system where the pointer is (hover tests), so the real pointer goes along.
+    // The motion this causes reaches the window when the loop is next pumped, without any buttons:
+    // pump only while no button is held.
+    juce::Desktop::setMousePosition (peer().localToGlobal (position).roundToInt());
+    peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+}
+
+void PeerInput::moveTo (juce::Component& target, juce::Point<float> localPosition)
+{
+    send (toPeer (target, localPosition), buttonsDown);
+}
+
+void PeerInput::moveToCentre (juce::Component& target)
+{
+    moveTo (target, target.getLocalBounds().getCentre().toFloat());
+}
+
+void PeerInput::press (juce::ModifierKeys buttons)
+{
+    send (position, buttons);
+}
+
+void PeerInput::dragTo (juce::Component& target, juce::Point<float> localPosition)
+{
+    jassert (buttonsDown.isAnyMouseButtonDown());
+    moveTo (target, localPosition);
+}
+
+void PeerInput::release()
+{
+    send (position, {});
+}
+
+void PeerInput::click (juce::Component& target, juce::ModifierKeys buttons)
+{
+    moveToCentre (target);
+    press (buttons);
+    release();
+}
+
+void PeerInput::doubleClick (juce::Component& target)
+{
+    // JUCE counts a double-click from one press to the next.
+    moveToCentre (target);
+    send (position, juce::ModifierKeys::leftButtonModifier);
+    send (position, {}, 50);
+    send (position, juce::ModifierKeys::leftButtonModifier, 50);
+    send (position, {}, 50);
+}
+
+void PeerInput::leaveWindow()
+{
+    send ({ -1000.0f, -1000.0f }, {});
+}
+
+void PeerInput::wheel (juce::Component& target, juce::Point<float> localPosition, float deltaY)
+{
+    moveTo (target, localPosition);
+
+    juce::MouseWheelDetails details;
+    details.deltaX = 0.0f;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+
+    time += 1000;
+    peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, time, details);
+}
+
+bool PeerInput::pressKey (const juce::KeyPress& key)
+{
+    return peer().handleKeyPress (key);
+}
+
+//==============================================================================
+void DesktopWindowTest::SetUp()
+{
+    window.setOpaque (true);
+    window.setBounds (40, 40, 900, 700);
+    window.setWantsKeyboardFocus (true);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    window.grabKeyboardFocus();
+
+    // Pop-up menus close at once unless the process counts as the foreground one, which it does
+    // once one of its windows has the focus.
+    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 3000))
+        << "no window of the test got the keyboard focus";
+
+    input = std::make_unique<PeerInput> (window);
+}
+
+void DesktopWindowTest::TearDown()
+{
+    dismissModalComponents();
+    input.reset();
+    window.removeAllChildren();
+    window.removeFromDesktop();
+}
+
+void DesktopWindowTest::show (juce::Component& component, juce::Rectangle<int> bounds)
+{
+    component.setBounds (bounds);
+    window.addAndMakeVisible (component);
+}
+
+void DesktopWindowTest::dismissModalComponents()
+{
+    auto* manager = juce::ModalComponentManager::getInstance();
+
+    for (int i = manager->getNumModalComponents(); --i >= 0;)
+        if (auto* modal = manager->getModalComponent (i))
+            modal->exitModalState (0);
+
+    pumpUntil ([manager] { return manager->getNumModalComponents() == 0; }, 1000);
+    pumpMessages (20);
+}
+} // namespace UiTest
