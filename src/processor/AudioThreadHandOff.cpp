@@ -1,11 +1,18 @@
 #include "AudioThreadHandOff.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cerrno>
 
-AudioThreadHandOff::AudioThreadHandOff (std::function<void (int)> applyParameterToUse,
+namespace
+{
+thread_local bool insideBlock = false;
+} // namespace
+
+AudioThreadHandOff::AudioThreadHandOff (std::function<void()> applyParametersToUse,
                                         std::function<void (int)> loadProgramToUse)
     : juce::Thread ("Lowgrinder hand-off"),
-      applyParameter (std::move (applyParameterToUse)),
+      applyParameters (std::move (applyParametersToUse)),
       loadProgram (std::move (loadProgramToUse))
 {
     sem_init (&semaphore, 0, 0);
@@ -25,6 +32,32 @@ void AudioThreadHandOff::start()
         startThread();
 }
 
+AudioThreadHandOff::BlockScope::BlockScope() noexcept : wasInside (insideBlock)
+{
+    insideBlock = true;
+}
+
+AudioThreadHandOff::BlockScope::~BlockScope() noexcept
+{
+    insideBlock = wasInside;
+}
+
+bool AudioThreadHandOff::isInsideBlock() noexcept
+{
+    return insideBlock;
+}
+
+bool AudioThreadHandOff::mayBeAudioThread() noexcept
+{
+    if (insideBlock)
+        return true;
+
+    // Not isThisTheMessageThread(): it takes a lock. The id changes only when a host moves JUCE's
+    // message thread, which it does not do while it delivers changes.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->getCurrentMessageThread() != juce::Thread::getCurrentThreadId();
+}
+
 void AudioThreadHandOff::deferParameter (int index) noexcept
 {
     if (index < 0 || index >= 32)
@@ -38,6 +71,16 @@ void AudioThreadHandOff::deferProgram (int index) noexcept
 {
     pendingProgram.store (index, std::memory_order_release);
     wake();
+}
+
+std::uint32_t AudioThreadHandOff::takeParameters() noexcept
+{
+    return pendingParameters.exchange (0, std::memory_order_acq_rel);
+}
+
+void AudioThreadHandOff::cancelProgram() noexcept
+{
+    pendingProgram.store (-1, std::memory_order_release);
 }
 
 bool AudioThreadHandOff::hasPendingWork() const noexcept
@@ -70,10 +113,8 @@ void AudioThreadHandOff::run()
         if (program >= 0)
             loadProgram (program);
 
-        auto marks = pendingParameters.exchange (0, std::memory_order_acq_rel);
-        for (int index = 0; marks != 0; ++index, marks >>= 1)
-            if ((marks & 1u) != 0)
-                applyParameter (index);
+        if (pendingParameters.load (std::memory_order_acquire) != 0)
+            applyParameters();
 
         working.store (false, std::memory_order_release);
     }

@@ -10,28 +10,49 @@
 
 /** Carries work that arrives on the audio thread over to a worker thread of its own.
 
-    Some formats deliver host automation and program changes on the audio thread, just before a
-    block. Applying them there would mean computing stage coefficients under the filters' writer
-    locks, starting the model's timer and suspending processing: all things the audio thread must
-    never wait for. The audio thread only marks what is due (atomics) and posts a semaphore (no
-    lock); the worker wakes, takes the marks and runs the work. */
+    Formats deliver host automation on the audio thread, and JUCE's VST3 and LV2 wrappers do so
+    just before they call processBlock. Applying it there would mean computing stage coefficients
+    under the filters' writer locks, starting the model's timer or suspending processing: all
+    things the audio thread must never wait for. The audio thread only marks what is due (atomics)
+    and posts a semaphore (no lock); the worker wakes and runs the work.
+
+    Which thread is the audio thread: any thread inside a block (BlockScope), and, for parameter
+    changes, any thread other than the message thread. That covers the whole of a host's process
+    call in every format, its first call on a new thread included; a change from some other host
+    thread is merely applied a moment later by the worker. Program changes are handed over only
+    from inside a block: anywhere else they run at once, on the host's own thread, so that what
+    the host reads back and saves follows the order it made its calls in. */
 class AudioThreadHandOff : private juce::Thread
 {
 public:
-    /** applyParameter runs for each marked parameter index; loadProgram for a requested program. */
-    AudioThreadHandOff (std::function<void (int)> applyParameter, std::function<void (int)> loadProgram);
+    /** applyParameters runs when parameters were marked (it takes the marks with takeParameters);
+        loadProgram runs for a requested program. */
+    AudioThreadHandOff (std::function<void()> applyParameters, std::function<void (int)> loadProgram);
     ~AudioThreadHandOff() override;
 
     /** Starts the worker if it isn't running. Call off the audio thread. */
     void start();
 
-    /** Remembers the calling thread as the one that runs blocks. Call at the top of every block. */
-    void markAudioThread() noexcept { audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed); }
-
-    bool isAudioThread() const noexcept
+    /** Marks the calling thread as running a block for its lifetime. */
+    class BlockScope
     {
-        return juce::Thread::getCurrentThreadId() == audioThread.load (std::memory_order_relaxed);
-    }
+    public:
+        BlockScope() noexcept;
+        ~BlockScope() noexcept;
+
+        BlockScope (const BlockScope&) = delete;
+        BlockScope& operator= (const BlockScope&) = delete;
+
+    private:
+        const bool wasInside;
+    };
+
+    /** True on a thread that is inside a block. */
+    static bool isInsideBlock() noexcept;
+
+    /** True where a parameter change must not wait: inside a block, or on any thread other than
+        the message thread (a format's process call delivers changes before its block begins). */
+    static bool mayBeAudioThread() noexcept;
 
     /** Audio thread: the parameter's value is stored; applying it is left to the worker. */
     void deferParameter (int index) noexcept;
@@ -39,16 +60,21 @@ public:
     /** Audio thread: the program change is left to the worker (the newest request wins). */
     void deferProgram (int index) noexcept;
 
-    /** True while marks are waiting for the worker. */
+    /** The parameter marks, cleared: one bit per index. */
+    std::uint32_t takeParameters() noexcept;
+
+    /** Forgets a program change that the worker has not started (a later whole load supersedes it). */
+    void cancelProgram() noexcept;
+
+    /** True while marks are waiting for the worker or it is working on them. */
     bool hasPendingWork() const noexcept;
 
 private:
     void run() override;
     void wake() noexcept;
 
-    std::function<void (int)> applyParameter;
+    std::function<void()> applyParameters;
     std::function<void (int)> loadProgram;
-    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
     std::atomic<std::uint32_t> pendingParameters { 0 };
     std::atomic<int> pendingProgram { -1 };
     std::atomic<bool> working { false };

@@ -70,6 +70,7 @@ void TonvaleLowgrinderAudioProcessor::prepareToPlay (double sampleRate, int samp
         maxBlockSize.store (samplesPerBlock, std::memory_order_relaxed);
 
     handOff.start();
+    drive.setNonRealtime (isNonRealtime());
     drive.setSampleRate ((float) sampleRate);
     drive.setBlockSize (samplesPerBlock, grown);
     pushAllParametersToModel();
@@ -80,10 +81,16 @@ void TonvaleLowgrinderAudioProcessor::releaseResources()
 {
 }
 
+void TonvaleLowgrinderAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    drive.setNonRealtime (isNonRealtime);
+}
+
 void TonvaleLowgrinderAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const AudioThreadHandOff::BlockScope insideBlock;
     juce::ScopedNoDenormals noDenormals;
-    handOff.markAudioThread();
 
     const auto numInputs = getTotalNumInputChannels();
     const auto numOutputs = getTotalNumOutputChannels();
@@ -175,12 +182,35 @@ void TonvaleLowgrinderAudioProcessor::handleParameterChange (int index, float va
 
     drive.setParameter (index, getModelValue (index));
 
+    // During a whole load the closing push applies everything.
+    if (! modelCommitted.load (std::memory_order_acquire))
+        return;
+
     // Applying computes coefficients under the filters' writer locks and may start the model's
-    // timer: never on the audio thread, where some formats deliver automation.
-    if (handOff.isAudioThread())
+    // timer: never on the audio thread, unless the host renders offline, where the change then
+    // takes effect at the same place in every render.
+    if (AudioThreadHandOff::mayBeAudioThread() && ! drive.isNonRealtime())
+    {
+        // The switch and the factor take effect at the next block whenever the worker runs.
+        drive.raiseTransitionRequest (index);
         handOff.deferParameter (index);
+    }
     else
+    {
         applyModelParameter (index);
+    }
+}
+
+void TonvaleLowgrinderAudioProcessor::applyHandedOverParameters()
+{
+    // Under the load lock, so that marks taken here are applied before a whole load's push, never
+    // after it (the push supersedes them, and a late oversampling apply would fade for nothing).
+    const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
+    auto marks = handOff.takeParameters();
+
+    for (int index = 0; marks != 0; ++index, marks >>= 1)
+        if ((marks & 1u) != 0)
+            applyModelParameter (index);
 }
 
 float TonvaleLowgrinderAudioProcessor::getModelValue (int index) const
@@ -195,6 +225,10 @@ float TonvaleLowgrinderAudioProcessor::getModelValue (int index) const
 
 void TonvaleLowgrinderAudioProcessor::pushAllParametersToModel()
 {
+    const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
+
+    // Changes handed over before the push are part of it.
+    handOff.takeParameters();
     drive.reset();
 
     for (int index = 0; index < numParameters; ++index)
@@ -268,9 +302,10 @@ void TonvaleLowgrinderAudioProcessor::setCurrentProgram (int index)
     if (! ProgramTable::isValidProgram (index))
         return;
 
-    // A program change from the audio thread (a format's program parameter) suspends processing
-    // and takes the load lock: the worker does it.
-    if (handOff.isAudioThread())
+    // A program change suspends processing and takes the load lock: from inside a block the
+    // worker does it. Anywhere else it runs here and now, so that a save or restore the host makes
+    // next sees it done, and the host hears of the new values on its own thread.
+    if (AudioThreadHandOff::isInsideBlock())
     {
         handOff.deferProgram (index);
         return;
@@ -366,6 +401,10 @@ void TonvaleLowgrinderAudioProcessor::setStateInformation (const void* data, int
     auto xml = PatchXmlGuard::parseStateBlock (data, sizeInBytes);
     const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
     lastState = std::move (xml);
+
+    // The host restores after it asked for a program change: the restored state wins.
+    if (lastState != nullptr)
+        handOff.cancelProgram();
 
     if (lastState != nullptr)
         loadPatchXml (lastState.get(), false);

@@ -48,11 +48,15 @@ constexpr int stateApplied = 5;
 /** The plug-in instance: the nine parameters, the program table with its A/B channels, the patch
     state, the circuit model and the host's queries.
 
-    Threads. The audio thread runs processBlock and, under some hosts, parameter changes; it never
-    blocks. Program table values, active channels, the current program and every flag are atomics.
-    Whole-program loads (program change, preset load, A/B switch, state and current-program restore)
-    are serialised with one lock that the audio thread never takes, and exclude block processing
-    through suspendProcessing. Preset paths are guarded by a lock that only non-audio threads take. */
+    Threads. The audio thread runs processBlock and, in every format, the host's parameter changes
+    just before it; it never blocks (see AudioThreadHandOff for how it is recognised). Program table
+    values, active channels, the current program and every flag are atomics. Whole-program loads
+    (program change, preset load, A/B switch, state and current-program restore) are serialised
+    with one lock that the audio thread never takes, and exclude block processing through
+    suspendProcessing. Preset paths are guarded by a lock that only non-audio threads take.
+
+    Offline (the host's setNonRealtime (true)): parameter changes are applied where they arrive,
+    and the model finishes its transitions inside the audio calls, so a render is repeatable. */
 class TonvaleLowgrinderAudioProcessor : public juce::AudioProcessor,
                                         public juce::AudioProcessorParameter::Listener
 {
@@ -65,6 +69,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+    /** Also tells the model, which then does its timer's work inside the audio calls. */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -228,8 +234,11 @@ private:
     /** Serialises whole-program loads and state snapshots; never taken on the audio thread. */
     mutable std::recursive_mutex programLoadMutex;
 
+    /** The worker's side: applies the parameters marked on the audio thread. */
+    void applyHandedOverParameters();
+
     /** Applies on a worker what arrives on the audio thread; declared last, so it stops first. */
-    AudioThreadHandOff handOff { [this] (int index) { applyModelParameter (index); },
+    AudioThreadHandOff handOff { [this] { applyHandedOverParameters(); },
                                  [this] (int program) { setCurrentProgram (program); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvaleLowgrinderAudioProcessor)

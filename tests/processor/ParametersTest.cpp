@@ -161,6 +161,10 @@ TEST (Parameters, ModelAppliesChangesOnlyOnceCommitted)
     EXPECT_NE (gainStage.getTargetCoefficients().b, before.b);
 }
 
+/** A parameter change where a block may be running (a thread other than the message thread, as a
+    format's process call delivers it before its block, or inside a block) is applied by the
+    worker. A program change is handed over only from inside a block: on any other thread it is
+    done when the call returns, also on a thread that has run blocks before (as a validator does). */
 TEST (Parameters, ChangesOnTheAudioThreadAreAppliedByTheWorker)
 {
     auto processor = makeProcessor();
@@ -170,18 +174,26 @@ TEST (Parameters, ChangesOnTheAudioThreadAreAppliedByTheWorker)
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
     juce::MidiBuffer midi;
-    processor->processBlock (block, midi);   // this thread is now the audio thread
+    processor->processBlock (block, midi);
     const auto before = gainStage.getTargetCoefficients();
 
-    *processor->gain = 0.9f;
+    // A new thread, before its first block.
+    std::thread audio ([&] { *processor->gain = 0.9f; });
+    audio.join();
     ASSERT_TRUE (processor->waitForHandedOverChanges());
     EXPECT_NE (gainStage.getTargetCoefficients().b, before.b);
 
-    processor->setCurrentProgram (5);
+    {
+        const AudioThreadHandOff::BlockScope insideABlock;
+        processor->setCurrentProgram (5);
+    }
+
     ASSERT_TRUE (processor->waitForHandedOverChanges());
     EXPECT_EQ (processor->getCurrentProgram(), 5);
 
-    // From any other thread the road applies at once.
+    processor->setCurrentProgram (6);
+    EXPECT_EQ (processor->getCurrentProgram(), 6);
+
     std::thread other ([&] { processor->setCurrentProgram (7); });
     other.join();
     EXPECT_EQ (processor->getCurrentProgram(), 7);

@@ -1,4 +1,6 @@
 #include "ProcessorTestSupport.h"
+#include "circuit/DrovakLateAllStages.h"
+#include "nonlinear/DiodeTransferTable.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,33 @@ struct AnyLayoutProcessor : public TonvaleLowgrinderAudioProcessor
 {
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 };
+
+/** The circuit alone, set to the processor's default controls as the parameter table gives them
+    (presence 0.07 and high 0.917: the two that the processor declares out of index order), at
+    "1 x", and settled with 0.35 s of silence as a full push settles it. */
+std::unique_ptr<DrovakLateAllStages> chainAtProcessorDefaults (float rate)
+{
+    auto chain = std::make_unique<DrovakLateAllStages>();
+    chain->setDiodeTableRange (DiodeTransferTable::minInput, DiodeTransferTable::maxInput, DiodeTransferTable::numEntries);
+    chain->setDiodeTable (DiodeTransferTable::entries);
+    chain->setSampleRate (rate);
+    chain->reset();
+    chain->setGain (0.672f);
+    chain->setLow (0.389f);
+    chain->setHigh (0.917f);
+    chain->setPresence (0.07f);
+    chain->setVolume (0.487f);
+    chain->setOversamplingIndex (0);
+    chain->applyOversampling();
+
+    for (int i = 0; i < (int) (rate * 0.35f); ++i)
+    {
+        double left = 0.0, right = 0.0;
+        chain->processSampleStereo (&left, &right);
+    }
+
+    return chain;
+}
 
 juce::AudioBuffer<float> ramp (int channels, int samples)
 {
@@ -188,17 +217,11 @@ TEST (Processor, ProcessesStereoInPlaceThroughTheModel)
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
 
-    // The same block through a model given the processor's values, the way a full push gives them.
-    DrovakLateLowgrind reference;
-    reference.setSampleRate (96000.0f);
-    reference.setBlockSize (1024, true);
-    reference.reset();
-    for (int index = 0; index < 9; ++index)
-        reference.setParameter (index, processor->getParameters()[index]->getValue());
-    reference.initialise();
-
+    // At its defaults the processor is the circuit and nothing else: input volume unity, all wet,
+    // on, "1 x". The same block through the bare circuit, set up independently of the processor.
+    auto chain = chainAtProcessorDefaults (96000.0f);
     auto expected = ramp (2, 1024);
-    reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), 1024);
+    chain->processStereo (expected.getWritePointer (0), expected.getWritePointer (1), 1024);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1024; ++i)

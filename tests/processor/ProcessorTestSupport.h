@@ -4,9 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <type_traits>
+
+namespace juce
+{
+// JUCE's own dispatch step on Linux (its plug-in message thread runs the same loop).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace ProcessorTestSupport
 {
@@ -16,6 +25,14 @@ inline std::unique_ptr<TonvaleLowgrinderAudioProcessor> makeProcessor()
         dynamic_cast<TonvaleLowgrinderAudioProcessor*> (createPluginFilter()));
 }
 
+
+/** Runs the message loop on this (the message) thread, timers included, until done() holds. */
+inline void runMessageLoopUntil (const std::function<bool()>& done)
+{
+    while (! done())
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
 
 inline juce::String fixtureText (const char* name)
 {

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "AudioThreads.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,9 @@ struct Counts
     std::size_t allocations = 0, locks = 0;
 };
 
-/** Runs blocks with the counter armed around processBlock, as a host's audio callback would. When
-    parameters move, they move on this same thread just before each block, the way formats deliver
-    automation on the audio thread: the parameter's new value, then our listener's road. */
+/** Runs blocks with the counter armed around processBlock, on audio threads of their own (not the
+    message thread). When parameters move, they move on the block's thread just before it, the way
+    the formats deliver automation: the parameter's new value, then our listener's road. */
 Counts processArmed (TonvaleLowgrinderAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int numBlocks,
                      std::mt19937& random, bool moveParameters)
 {
@@ -40,24 +41,23 @@ Counts processArmed (TonvaleLowgrinderAudioProcessor& processor, juce::AudioBuff
     juce::MidiBuffer midi;
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
-    for (int block = 0; block < numBlocks; ++block)
+    runOnTwoAudioThreads (numBlocks, [&] (int)
     {
         fillNoise (buffer, random);
         AllocationCounter::Scope armed;
 
         if (moveParameters)
             for (auto* parameter : processor.getParameters())
-                if (parameter->getName (64) != "oversampling" && parameter->getName (64) != "onBypass")
-                {
-                    const auto value = unit (random);
-                    parameter->setValue (value);
-                    processor.parameterValueChanged (parameter->getParameterIndex(), value);
-                }
+            {
+                const auto value = unit (random);
+                parameter->setValue (value);
+                processor.parameterValueChanged (parameter->getParameterIndex(), value);
+            }
 
         processor.processBlock (buffer, midi);
         counts.allocations += AllocationCounter::allocations();
         counts.locks += AllocationCounter::locks();
-    }
+    });
 
     return counts;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -44,14 +46,58 @@ inline float meterStep (float level, float sampleLevel, float decay) noexcept
 } // namespace
 
 //==============================================================================
-class DrovakLateLowgrind::GuardHolder
+/** The model's timer. Its callback runs under a lock that the model's destructor takes to detach
+    it, so a tick that is running on the message thread finishes before the model goes, and a tick
+    that comes later finds no model. The object itself is deleted on the message thread (or at once
+    when the model goes on that thread), where no callback of it can be in flight. */
+class DrovakLateLowgrind::Ticker : public juce::Timer
 {
 public:
-    explicit GuardHolder (DrovakLateLowgrind& ownerToUse) : owner (ownerToUse) { owner.circuitGuard.enter(); }
-    ~GuardHolder() { owner.releaseGuard(); }
+    explicit Ticker (DrovakLateLowgrind& modelToTick) : model (&modelToTick) {}
 
-    GuardHolder (const GuardHolder&) = delete;
-    GuardHolder& operator= (const GuardHolder&) = delete;
+    void timerCallback() override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (model != nullptr)
+            model->timerCallback();
+    }
+
+    void detach()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        model = nullptr;
+    }
+
+    /** Stops a detached ticker and deletes it where no callback of it can still be running. */
+    static void dispose (std::unique_ptr<Ticker> ticker)
+    {
+        ticker->stopTimer();
+
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+            return;
+
+        // On another thread the message thread may be just about to call it: let it go there.
+        std::shared_ptr<Ticker> shared (std::move (ticker));
+        juce::MessageManager::callAsync ([shared] {});
+    }
+
+private:
+    std::mutex mutex;
+    DrovakLateLowgrind* model;
+};
+
+/** A lifecycle call's hold on the circuit (waits for it). */
+class DrovakLateLowgrind::LifecycleHold
+{
+public:
+    explicit LifecycleHold (DrovakLateLowgrind& ownerToUse) : owner (ownerToUse) { owner.acquireForLifecycle(); }
+    ~LifecycleHold() { owner.releaseCircuit(); }
+
+    LifecycleHold (const LifecycleHold&) = delete;
+    LifecycleHold& operator= (const LifecycleHold&) = delete;
 
 private:
     DrovakLateLowgrind& owner;
@@ -59,6 +105,7 @@ private:
 
 //==============================================================================
 DrovakLateLowgrind::DrovakLateLowgrind()
+    : ticker (std::make_unique<Ticker> (*this))
 {
     parameterStorage.reset (new float[parameterCount]);
     parameterValues = parameterStorage.get();
@@ -95,14 +142,108 @@ DrovakLateLowgrind::DrovakLateLowgrind()
 
 DrovakLateLowgrind::~DrovakLateLowgrind()
 {
-    // A tick must not run on a half-destroyed model.
-    stopTimer();
+    // A tick running on the message thread ends (it may still use the ticker) before anything of
+    // the model goes.
+    ticker->detach();
+    Ticker::dispose (std::move (ticker));
 }
+
+void DrovakLateLowgrind::startTimerHz (int rate)
+{
+    ticker->startTimerHz (rate);
+}
+
+void DrovakLateLowgrind::stopTimer()
+{
+    ticker->stopTimer();
+}
+
+bool DrovakLateLowgrind::isTimerRunning() const noexcept
+{
+    return ticker->isTimerRunning();
+}
+
+//==============================================================================
+int DrovakLateLowgrind::acquireForBlock() noexcept
+{
+    int owner = circuitOwner.load (std::memory_order_relaxed);
+
+    while (owner == freeAudible || owner == freeBypassed || owner == freeSilent)
+        if (circuitOwner.compare_exchange_weak (owner, audioThreadHolds, std::memory_order_acquire))
+            return audioThreadHolds;
+
+    return owner;
+}
+
+bool DrovakLateLowgrind::tryAcquireWhileQuiet() noexcept
+{
+    int owner = circuitOwner.load (std::memory_order_relaxed);
+
+    // The value says which: a state left silent can only be left silent by the next holder, so a
+    // block that finds the circuit taken writes what it would have written itself.
+    if (owner == freeBypassed)
+        return circuitOwner.compare_exchange_strong (owner, otherHoldsPassingInput, std::memory_order_acquire);
+
+    if (owner == freeSilent)
+        return circuitOwner.compare_exchange_strong (owner, otherHoldsSilent, std::memory_order_acquire);
+
+    return false;
+}
+
+void DrovakLateLowgrind::acquireForLifecycle() noexcept
+{
+    for (;;)
+    {
+        int owner = circuitOwner.load (std::memory_order_relaxed);
+
+        if (owner == freeAudible || owner == freeBypassed || owner == freeSilent)
+        {
+            const int held = owner == freeSilent ? otherHoldsSilent : otherHoldsPassingInput;
+
+            if (circuitOwner.compare_exchange_weak (owner, held, std::memory_order_acquire))
+                return;
+        }
+        else
+        {
+            std::this_thread::yield();
+        }
+    }
+}
+
+void DrovakLateLowgrind::releaseCircuit() noexcept
+{
+    const int state = transitionState.load (std::memory_order_relaxed);
+    const int left = state == Bypassed ? freeBypassed : (state == Silent ? freeSilent : freeAudible);
+    circuitOwner.store (left, std::memory_order_release);
+}
+
+/** A block's hold on the circuit, taken without waiting. */
+class DrovakLateLowgrind::BlockHold
+{
+public:
+    explicit BlockHold (DrovakLateLowgrind& ownerToUse) : owner (ownerToUse), result (owner.acquireForBlock()) {}
+
+    ~BlockHold()
+    {
+        if (holds())
+            owner.releaseCircuit();
+    }
+
+    bool holds() const noexcept { return result == audioThreadHolds; }
+    bool othersKeepItSilent() const noexcept { return result == otherHoldsSilent; }
+
+    BlockHold (const BlockHold&) = delete;
+    BlockHold& operator= (const BlockHold&) = delete;
+
+private:
+    DrovakLateLowgrind& owner;
+    const int result;
+};
 
 //==============================================================================
 void DrovakLateLowgrind::setSampleRate (float newRate)
 {
-    GuardHolder guard (*this);
+    LifecycleHold hold (*this);
     ModuleModel::setSampleRate (newRate);
     inputVolume.setSampleRate (newRate);
     circuit.setSampleRate (newRate);
@@ -111,14 +252,14 @@ void DrovakLateLowgrind::setSampleRate (float newRate)
 
 void DrovakLateLowgrind::clear()
 {
-    GuardHolder guard (*this);
+    LifecycleHold hold (*this);
     clearMembers();
 }
 
 void DrovakLateLowgrind::flush()
 {
     {
-        GuardHolder guard (*this);
+        LifecycleHold hold (*this);
         flushSignalState();
     }
 
@@ -128,14 +269,14 @@ void DrovakLateLowgrind::flush()
 
 void DrovakLateLowgrind::resetCoefficients()
 {
-    GuardHolder guard (*this);
+    LifecycleHold hold (*this);
     appliedOversampling = -1;
     resetMemberCoefficients();
 }
 
 void DrovakLateLowgrind::update()
 {
-    GuardHolder guard (*this);
+    LifecycleHold hold (*this);
     updateBypassState();
     inputVolume.update();
     restart();
@@ -187,35 +328,35 @@ void DrovakLateLowgrind::setParameter (int index, float value)
     }
 }
 
+void DrovakLateLowgrind::raiseTransitionRequest (int index) noexcept
+{
+    if (index == onBypassIndex)
+        bypassChangeRequested = true;
+    else if (index == oversamplingIndex)
+        oversamplingChangeRequested = true;
+}
+
 void DrovakLateLowgrind::applyParameter (int index)
 {
     switch (index)
     {
         case onBypassIndex:
-        {
-            const bool on = isOn;
-            const bool changes = on != appliedOn;
-            bypassChangeRequested = true;
-            tryApplyRequests();
+            // Applied by the next block; the timer settles after a switch-off, or applies the
+            // change itself while the circuit is bypassed and no block comes.
+            raiseTransitionRequest (index);
 
-            // The settle after the fade to bypass needs a tick.
-            if (changes && ! on && processingStarted)
+            if (isOn != appliedOn)
                 startTimerHz (timerRateHz);
 
             break;
-        }
 
         case oversamplingIndex:
-        {
-            const bool changes = requestedOversampling != appliedOversampling;
-            oversamplingChangeRequested = true;
-            tryApplyRequests();
+            raiseTransitionRequest (index);
 
-            if (changes)
+            if (requestedOversampling != appliedOversampling)
                 startTimerHz (timerRateHz);
 
             break;
-        }
 
         case gainIndex:     circuit.updateGain(); break;
         case lowIndex:      circuit.updateLow(); break;
@@ -343,7 +484,7 @@ void DrovakLateLowgrind::initialise()
     stopTimer();
 
     {
-        GuardHolder guard (*this);
+        LifecycleHold hold (*this);
 
         // Whatever was pending is superseded by the values re-applied here.
         settlePending = false;
@@ -373,46 +514,12 @@ void DrovakLateLowgrind::timerCallback()
 {
     bool ranWork = false;
 
+    // Offline, the processing calls do this work themselves, at fixed sample positions.
+    if (! offline && tryAcquireWhileQuiet())
     {
-        GuardHolder guard (*this);
         applyPendingRequests();
-
-        const int state = transitionState.load (std::memory_order_acquire);
-
-        if (restartPending)
-        {
-            if (state == Silent || state == Bypassed)
-            {
-                // The restart settles the circuit too, so a pending settle is done with it.
-                settlePending = false;
-                restart();
-                ranWork = true;
-            }
-            else if (state == Active || state == FadeInFromBypass || state == FadeInFromSilence)
-            {
-                // The wet path is audible: fade it out first; the silence asks again.
-                restartPending = false;
-                const int length = oversamplingFadeLengthOf (sampleRate);
-                fadeLength = length;
-                fadeStep = 1.0f / (float) length;
-                transitionState.store (FadeOutToSilence, std::memory_order_release);
-            }
-            // During a fade-out the restart waits for its end.
-        }
-        else if (settlePending)
-        {
-            if (state == Bypassed)
-            {
-                settlePending = false;
-                settle();
-                ranWork = true;
-            }
-            else if (state != FadeOutToBypass)
-            {
-                // Switched on again before the settle: the fade-in starts from the cleared circuit.
-                settlePending = false;
-            }
-        }
+        ranWork = runDueWork();
+        releaseCircuit();
     }
 
     if (ranWork || ! needsTimer())
@@ -434,92 +541,140 @@ bool DrovakLateLowgrind::needsTimer() const noexcept
     return state == FadeOutToBypass || state == FadeOutToSilence || state == Silent;
 }
 
+bool DrovakLateLowgrind::silenceOutrunsTheClock (int numSamples) noexcept
+{
+    silentFrames += numSamples;
+    const double audioMilliseconds = 1000.0 * (double) silentFrames / (double) sampleRate;
+    const double clockMilliseconds = juce::Time::getMillisecondCounterHiRes() - silentSinceMilliseconds;
+    return audioMilliseconds >= 500.0 && clockMilliseconds < 0.5 * audioMilliseconds;
+}
+
+bool DrovakLateLowgrind::runDueWork()
+{
+    const int state = transitionState.load (std::memory_order_relaxed);
+
+    if (restartPending && (state == Silent || state == Bypassed))
+    {
+        // The restart settles the circuit too, so a pending settle is done with it.
+        settlePending = false;
+        restart();
+        return true;
+    }
+
+    if (settlePending && state == Bypassed)
+    {
+        settlePending = false;
+        settle();
+        return true;
+    }
+
+    return false;
+}
+
 //==============================================================================
-void DrovakLateLowgrind::releaseGuard()
-{
-    circuitGuard.exit();
-
-    // A request raised while the guard was held found it busy; take it over now.
-    while ((bypassChangeRequested || oversamplingChangeRequested) && circuitGuard.tryEnter())
-    {
-        applyPendingRequests();
-        circuitGuard.exit();
-    }
-}
-
-void DrovakLateLowgrind::tryApplyRequests()
-{
-    while ((bypassChangeRequested || oversamplingChangeRequested) && circuitGuard.tryEnter())
-    {
-        applyPendingRequests();
-        circuitGuard.exit();
-    }
-}
-
 void DrovakLateLowgrind::applyPendingRequests()
 {
-    if (bypassChangeRequested.exchange (false))
-        updateBypassState();
+    // The factor first: with the switch turned on at the same time, the restart then fades in from
+    // the input instead of fading the old factor in and out again.
+    if (oversamplingChangeRequested.exchange (false) && ! requestOversamplingChange())
+        oversamplingChangeRequested = true;
 
-    if (oversamplingChangeRequested.exchange (false))
-        requestOversamplingChange();
+    if (bypassChangeRequested.exchange (false) && ! updateBypassState())
+        bypassChangeRequested = true;
 }
 
-void DrovakLateLowgrind::updateBypassState()
+void DrovakLateLowgrind::startFade (int length) noexcept
+{
+    const float step = 1.0f / (float) length;
+    fadeLength = length;
+    fadeStep = step;
+    trailingStep = step;
+}
+
+bool DrovakLateLowgrind::updateBypassState()
 {
     const bool on = isOn;
 
     if (on == appliedOn)
-        return;
+        return true;
 
     const int state = transitionState.load (std::memory_order_relaxed);
 
-    if (on && restartPending && state == Bypassed)
-    {
-        // A factor change made while off is about to restart the circuit; the restart fades in
-        // from the input once it is done, instead of fading in a circuit that is being rebuilt.
-        appliedOn = true;
-        return;
-    }
-
-    const int length = bypassFadeLengthOf (sampleRate);
-    fadeLength = length;
-    fadeStep = 1.0f / (float) length;
-
     if (on)
     {
+        if (restartPending && state == Bypassed)
+        {
+            // A factor change made while off is about to restart the circuit; the restart fades in
+            // from the input once it is done, instead of fading in a circuit that is being rebuilt.
+            appliedOn = true;
+            return true;
+        }
+
+        // While the input fades in over a silent or fading wet path, or on the way to a restart,
+        // the switch-on waits for the bypass: the gains there do not add up to a cross-fade that
+        // could simply turn round.
+        if (state == FadeOutToBypass && (restartPending || trailingStep != fadeStep))
+            return false;
+
         // The fade-in starts from the cleared circuit; a settle now would interrupt it.
         settlePending = false;
+        startFade (bypassFadeLengthOf (sampleRate));
     }
-    else if (state == FadeOutToSilence || state == Silent)
+    else
     {
-        // Switched off on the way to a factor change: the change still has to happen.
-        restartPending = true;
+        // Switched on and off again while a restart waited: nothing audible has changed.
+        if (state == Bypassed)
+        {
+            appliedOn = false;
+            return true;
+        }
+
+        startFade (bypassFadeLengthOf (sampleRate));
+
+        if (state == FadeOutToSilence || state == Silent || state == FadeInFromSilence)
+        {
+            // The raw input is not part of these fades: it fades in from nothing while the wet path
+            // fades out from where it is, both reaching their ends together.
+            const float wet = state == Silent ? 0.0f : wetGain.load (std::memory_order_relaxed);
+            dryGain = 0.0f;
+            wetGain = wet;
+            trailingStep = wet * fadeStep;
+
+            // Switched off on the way to a factor change: the change still has to happen.
+            if (state != FadeInFromSilence)
+                restartPending = true;
+        }
     }
 
-    // The gains stay where they are: a reversal continues from the level reached.
+    // Otherwise the gains stay where they are: a reversal continues from the level reached.
     transitionState.store (on ? FadeInFromBypass : FadeOutToBypass, std::memory_order_release);
     appliedOn = on;
+    return true;
 }
 
-void DrovakLateLowgrind::requestOversamplingChange()
+bool DrovakLateLowgrind::requestOversamplingChange()
 {
     const int requested = requestedOversampling;
 
     if (requested == appliedOversampling)
-        return;
-
-    const int length = oversamplingFadeLengthOf (sampleRate);
-    fadeLength = length;
-    fadeStep = 1.0f / (float) length;
-    appliedOversampling = requested;
+        return true;
 
     const int state = transitionState.load (std::memory_order_relaxed);
+
+    // The input is part of a switch-on fade and cannot fade to silence with the wet path: the change
+    // waits until the switch-on is done.
+    if (state == FadeInFromBypass)
+        return false;
+
+    appliedOversampling = requested;
 
     if (appliedOn && state != Bypassed)
     {
         if (state == Silent)
-            return; // already silent: the next block asks for the restart
+        {
+            restartPending = true; // already silent: restart at the new factor
+            return true;
+        }
 
         // Fade out from the level reached: a change during a fade-in or fade-out never jumps.
         if (state == Active)
@@ -528,6 +683,7 @@ void DrovakLateLowgrind::requestOversamplingChange()
             dryGain = 0.0f;
         }
 
+        startFade (oversamplingFadeLengthOf (sampleRate));
         restartPending = false;
         transitionState.store (FadeOutToSilence, std::memory_order_release);
     }
@@ -535,6 +691,8 @@ void DrovakLateLowgrind::requestOversamplingChange()
     {
         restartPending = true;
     }
+
+    return true;
 }
 
 void DrovakLateLowgrind::restart()
@@ -544,7 +702,10 @@ void DrovakLateLowgrind::restart()
     const int index = requestedOversampling;
     circuit.setOversamplingIndex (index);
     dryAligner.setOversamplingIndex (index);
-    circuit.applyOversampling();
+
+    // The ramped stages must not carry coefficients made for the old working rate into the settle
+    // and the fade-in: they start on the new rate's set.
+    circuit.resetAndApplyOversampling();
     dryAligner.clear();
     dryAligner.update();
 
@@ -553,10 +714,8 @@ void DrovakLateLowgrind::restart()
     const int previous = transitionState.load (std::memory_order_relaxed);
     const bool on = isOn;
     const bool fromInput = on && (previous == Bypassed || previous == FadeOutToBypass);
-    const int length = fromInput ? bypassFadeLengthOf (sampleRate) : oversamplingFadeLengthOf (sampleRate);
 
-    fadeLength = length;
-    fadeStep = 1.0f / (float) length;
+    startFade (fromInput ? bypassFadeLengthOf (sampleRate) : oversamplingFadeLengthOf (sampleRate));
     appliedOn = on;
     wetGain = 0.0f;
     dryGain = 1.0f;
@@ -611,22 +770,38 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
             zero (right, numSamples);
     };
 
-    // A restart or settle holds the circuit: treat the block as during a settle.
-    if (! circuitGuard.tryEnter())
+    // Silent or bypassed with nothing asked of it, a block does not need the circuit. Leaving it
+    // alone lets a restart or settle that is due on the timer take it, even when blocks follow one
+    // another without a pause (a host rendering faster than real time, not declared offline).
+    const int owner = circuitOwner.load (std::memory_order_acquire);
+
+    if ((owner == freeSilent || owner == freeBypassed) && ! offline && ! hasPendingRequest()
+        && ! (owner == freeSilent && silenceOutrunsTheClock (numSamples)))
     {
-        if (transitionState.load (std::memory_order_acquire) == Silent)
+        if (owner == freeSilent)
             writeSilence();
 
         return;
     }
 
-    struct GuardRelease
+    // A restart or settle holds the circuit, which it only takes while the wet path is silent or
+    // bypassed: the block is what it would have been anyway.
+    const BlockHold hold (*this);
+
+    if (! hold.holds())
     {
-        juce::SpinLock& lock;
-        ~GuardRelease() { lock.exit(); }
-    } const release { circuitGuard };
+        if (hold.othersKeepItSilent())
+            writeSilence();
+
+        return;
+    }
 
     applyPendingRequests();
+
+    // What the timer would do at its next tick happens here: offline at a fixed sample position,
+    // and in a render that outruns the clock because the timer cannot come in time.
+    if (offline || (transitionState.load (std::memory_order_relaxed) == Silent && silenceOutrunsTheClock (0)))
+        runDueWork();
 
     const int state = transitionState.load (std::memory_order_acquire);
 
@@ -687,6 +862,7 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
             float dry = dryGain.load (std::memory_order_relaxed);
             float wet = wetGain.load (std::memory_order_relaxed);
             const float step = fadeStep.load (std::memory_order_relaxed);
+            const float trailing = trailingStep.load (std::memory_order_relaxed);
             int endState = state;
 
             for (int i = 0; i < numSamples; ++i)
@@ -703,7 +879,7 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
                     if (dry < 1.0f)
                     {
                         dry += step;
-                        wet -= step;
+                        wet -= trailing;
                     }
                     else
                     {
@@ -717,7 +893,7 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
                     if (wet < 1.0f)
                     {
                         wet += step;
-                        dry -= step;
+                        dry -= trailing;
                     }
                     else
                     {
@@ -730,6 +906,14 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
 
             dryGain.store (dry, std::memory_order_relaxed);
             wetGain.store (wet, std::memory_order_relaxed);
+
+            // Silent now: the restart is due from here on.
+            if (endState == Silent)
+            {
+                restartPending = true;
+                silentFrames = 0;
+                silentSinceMilliseconds = juce::Time::getMillisecondCounterHiRes();
+            }
 
             if (endState != state)
                 transitionState.store (endState, std::memory_order_release);

@@ -6,6 +6,7 @@
 #include "model/SmoothVolumeFx.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 /** The complete effect: nine normalised parameters mapped onto the amp-stage chain and the input
@@ -23,19 +24,26 @@
 
     Threads
     -------
-    - Audio thread: processMono / processStereo. They never wait: each block tries the circuit guard
-      and, while a restart or settle holds it, passes the input through untouched (zeros while
-      silent).
-    - Parameter threads (any, including the audio thread under some plug-in formats): setParameter,
-      applyParameter. They store atomics and raise a request; the request is applied at once when the
-      guard is free, otherwise by the guard's holder (the next block, or the restart that holds it).
-      All transition state is changed only while the guard is held, so there is a single writer.
-    - Message thread: timerCallback (restart and settle, holding the guard; it waits for the block in
-      progress). `initialise`, `reset` and `setSampleRate` also hold the guard; they run with
-      processing suspended.
+    - Audio thread: processMono / processStereo. They never wait. A block takes the circuit for its
+      whole length and first applies the switch and factor requests raised since the last block.
+    - Parameter threads: setParameter stores atomics. applyParameter raises a request (atomics) and
+      may start the timer, so it runs off the audio thread, or on it while the host renders offline.
+      The transition state is changed only by whoever holds the circuit.
+    - Message thread: timerCallback. It takes the circuit only while the wet path is silent or
+      bypassed (never waiting for it), and then restarts or settles; a block meanwhile passes its
+      input through (bypassed) or writes zeros (silent), which is what it would do anyway. An
+      audible block is therefore always processed.
+    - Lifecycle calls (setSampleRate, reset, clear, initialise, update, flush) wait for the circuit;
+      they run while the host has processing suspended or stopped.
+    - Offline (setNonRealtime (true)): the work the timer does in real time runs inside the
+      processing calls, at the start of the block after it becomes due, so renders are repeatable.
+      A host that renders much faster than real time without saying so gets the restart inside the
+      processing calls too, once the silence has lasted 0.5 s of audio in less than half that time
+      on the clock: the timer could not have come.
+    - The periodic work is owned by an object that the destructor detaches under a lock its callback
+      holds: the model may be destroyed on any thread while the message thread runs timers.
     - Non-finite input samples are replaced by 0 before anything else sees them. */
-class DrovakLateLowgrind : public ModuleModel,
-                           public juce::Timer
+class DrovakLateLowgrind : public ModuleModel
 {
 public:
     enum TransitionState
@@ -85,6 +93,11 @@ public:
 
     void setParameter (int index, float value) override;
     void applyParameter (int index) override;
+    /** The part of applyParameter that never waits: the switch (0) and the factor (8) raise their
+        requests for the next block; other indices do nothing. applyParameter does this too; on the
+        audio thread call this alone and leave applyParameter to another thread. */
+    void raiseTransitionRequest (int index) noexcept;
+
     float getParameterDefault (int index) override;
     const char* getParameterName (int index) override;
 
@@ -99,8 +112,17 @@ public:
         (off) with no fade. Cancels a pending settle or restart and stops the timer. */
     void initialise() override;
 
-    /** Runs a pending restart or settle (10 Hz while a transition needs it). */
-    void timerCallback() override;
+    /** One tick of the periodic work: applies waiting requests and runs a due restart or settle
+        while the wet path is silent or bypassed, then stops the timer when nothing needs it. The
+        timer calls it on the message thread at 10 Hz while a transition needs it. */
+    void timerCallback();
+    bool isTimerRunning() const noexcept;
+    void stopTimer();
+
+    /** Offline rendering: restarts and settles then run inside the processing calls instead of on
+        the timer, at the same sample positions every time. */
+    void setNonRealtime (bool shouldRenderOffline) noexcept { offline.store (shouldRenderOffline); }
+    bool isNonRealtime() const noexcept { return offline.load(); }
 
     //==============================================================================
     // Setters that repeat one parameter row each (no doubling of the input gain here).
@@ -140,6 +162,8 @@ public:
     int getRequestedOversampling() const noexcept { return requestedOversampling.load (std::memory_order_relaxed); }
     int getAppliedOversampling() const noexcept { return appliedOversampling.load (std::memory_order_relaxed); }
     bool isRestartPending() const noexcept { return restartPending.load(); }
+    /** A switch or factor change is waiting for the next block (or tick) to apply it. */
+    bool hasPendingRequest() const noexcept { return bypassChangeRequested.load() || oversamplingChangeRequested.load(); }
     bool isSettlePending() const noexcept { return settlePending.load(); }
     bool isSettled() const noexcept { return settled.load (std::memory_order_acquire); }
     bool hasProcessingStarted() const noexcept { return processingStarted.load (std::memory_order_relaxed); }
@@ -152,30 +176,55 @@ public:
     const OversamplingAlignment& getDryAligner() const noexcept { return dryAligner; }
 
 private:
-    /** Holds the circuit guard for a scope, waiting for it (never used on the audio thread). */
-    class GuardHolder;
+    class Ticker;
+    class LifecycleHold;
+    class BlockHold;
+
+    /** Who holds the circuit (chain, smoother, aligner, transition state) and what a block does
+        meanwhile. Free values say what the last holder left behind; only a silent or bypassed
+        circuit may be taken by a thread other than the audio thread without waiting. */
+    enum CircuitOwner
+    {
+        freeAudible = 0,
+        freeBypassed,
+        freeSilent,
+        audioThreadHolds,
+        otherHoldsPassingInput,
+        otherHoldsSilent
+    };
 
     void processBlock (float* left, float* right, int numSamples);
     void processWetMono (float* samples, int numSamples);
     void processWetStereo (float* left, float* right, int numSamples);
 
-    // Everything below runs with the guard held.
+    /** Audio thread: takes a free circuit; otherwise returns what a block does meanwhile. */
+    int acquireForBlock() noexcept;
+    /** Timer: takes the circuit only when it was left silent or bypassed. */
+    bool tryAcquireWhileQuiet() noexcept;
+    /** Lifecycle calls: waits until the circuit is free. */
+    void acquireForLifecycle() noexcept;
+    /** Frees the circuit, saying whether the state left behind is silent, bypassed or audible. */
+    void releaseCircuit() noexcept;
+
+    // Everything below runs with the circuit held.
     void applyPendingRequests();
-    void updateBypassState();
-    void requestOversamplingChange();
+    /** False when the change has to wait for the running fade to end. */
+    bool updateBypassState();
+    bool requestOversamplingChange();
+    /** Restart or settle when one is due and the wet path is silent or bypassed; true if one ran. */
+    bool runDueWork();
+    /** Audio thread, while silent: counts the silence and tells whether it runs so far ahead of
+        the clock that the timer cannot restart in time. */
+    bool silenceOutrunsTheClock (int numSamples) noexcept;
     void restart();
     void settle();
     void flushSignalState();
     void clearMembers();
     void resetMemberCoefficients();
+    void startFade (int length) noexcept;
 
-    /** Applies pending requests now if the guard is free; otherwise its holder will. */
-    void tryApplyRequests();
+    void startTimerHz (int rate);
 
-    /** Releases the guard, then takes over requests raised while it was held (non-audio side). */
-    void releaseGuard();
-
-    /** Whether a running or coming transition still needs a timer tick. */
     bool needsTimer() const noexcept;
 
     void storeParameterValue (int index, float value) noexcept;
@@ -194,6 +243,9 @@ private:
     std::atomic<float> fadeStep { 1.0f };
     std::atomic<float> wetGain { 0.0f };
     std::atomic<float> dryGain { 1.0f };
+    /** Step of the gain that fades out: fadeStep, or less when it starts below its usual level
+        (the input fading in while a fading or silent wet path fades out). */
+    std::atomic<float> trailingStep { 1.0f };
     std::atomic<float> meterDecay { 0.0f };
     std::atomic<float> inputPeakLevel { 0.0f };
     OversamplingAlignment dryAligner;
@@ -213,12 +265,18 @@ private:
     std::unique_ptr<float[]> parameterStorage;
     int bufferCapacity = 0;
 
-    /** Held by the audio thread for a whole block, and by restart, settle and the lifecycle calls.
-        The audio thread only ever tries it. */
-    juce::SpinLock circuitGuard;
+    std::atomic<int> circuitOwner { freeBypassed };
     std::atomic<int> initialiseCount { 0 };
+    std::atomic<bool> offline { false };
+
+    // The audio thread's count of the silence while a restart is due, and when it began.
+    std::int64_t silentFrames = 0;
+    double silentSinceMilliseconds = 0.0;
 
     /** Requests raised by applyParameter for the transition machine. */
     std::atomic<bool> bypassChangeRequested { false };
     std::atomic<bool> oversamplingChangeRequested { false };
+
+    /** The periodic work's timer; the destructor detaches it before anything else goes. */
+    std::unique_ptr<Ticker> ticker;
 };

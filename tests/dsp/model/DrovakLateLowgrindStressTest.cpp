@@ -87,3 +87,88 @@ TEST (LowgrindModelStress, FactorChangesAndTicksWhileProcessing)
     EXPECT_EQ (model.getDryAligner().getAppliedIndex(), model.getRequestedOversampling());
     EXPECT_TRUE (allFinite (signal.left));
 }
+
+/** While other threads hammer the switch and factor requests and run the timer's callback, no
+    block whose wet path was audible comes out as the raw input: requests from other threads wait
+    for the next block, and the timer touches the circuit only while it is silent or bypassed. */
+TEST (LowgrindModelStress, NoRawBlockWhileTheWetPathIsAudible)
+{
+    constexpr int blockSize = 64;
+    DrovakLateLowgrind model;
+    prepare (model, 48000.0f, blockSize, defaults());
+
+    std::atomic<bool> running { true };
+    std::atomic<int> audibleBlocks { 0 }, rawBlocks { 0 };
+
+    std::thread audio ([&]
+    {
+        const StereoSignal source (blockSize * 64, 220.0, 0.4f, 48000.0f);
+
+        for (int block = 0; running.load(); block = (block + 1) % 64)
+        {
+            auto left = std::vector<float> (source.left.begin() + block * blockSize, source.left.begin() + (block + 1) * blockSize);
+            auto right = std::vector<float> (source.right.begin() + block * blockSize, source.right.begin() + (block + 1) * blockSize);
+            const auto inLeft = left;
+
+            // Only this thread changes an audible state, so what it reads here holds for the block.
+            const int state = model.getTransitionState();
+            const bool audible = state == DrovakLateLowgrind::Active
+                                 || ((state == DrovakLateLowgrind::FadeInFromBypass || state == DrovakLateLowgrind::FadeInFromSilence
+                                      || state == DrovakLateLowgrind::FadeOutToBypass || state == DrovakLateLowgrind::FadeOutToSilence)
+                                     && model.getWetGain() >= 0.05f);
+
+            model.processStereo (left.data(), right.data(), blockSize);
+
+            if (audible)
+            {
+                ++audibleBlocks;
+
+                if (left == inLeft)
+                    ++rawBlocks;
+            }
+        }
+    });
+
+    std::thread ticks ([&]
+    {
+        while (running.load())
+        {
+            model.timerCallback();
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    // Mostly requests that change nothing (the switch stays on), some that switch off and on, and
+    // factor changes now and then; for a second at least, and on a slow (sanitised) build until
+    // enough audible blocks have been seen.
+    std::mt19937 random (99);
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&]
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed > std::chrono::seconds (20) || (elapsed > std::chrono::seconds (1) && audibleBlocks.load() >= 200);
+    };
+
+    for (int i = 0; ! enough(); ++i)
+    {
+        const auto pick = random() % 1000;
+
+        if (pick < 900)
+            change (model, 0, 1.0f);
+        else if (pick < 990)
+            change (model, 0, (random() % 2) == 0 ? 0.0f : 1.0f);
+        else
+            change (model, 8, (float) (random() % 4) / 3.0f);
+
+        if (i % 16 == 0)
+            std::this_thread::sleep_for (std::chrono::microseconds (random() % 500));
+    }
+
+    running = false;
+    audio.join();
+    ticks.join();
+    model.stopTimer();
+
+    EXPECT_GE (audibleBlocks.load(), 200);
+    EXPECT_EQ (rawBlocks.load(), 0) << "of " << audibleBlocks.load() << " audible blocks";
+}

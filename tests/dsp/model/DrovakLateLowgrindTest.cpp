@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <complex>
+#include <thread>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -222,15 +224,16 @@ TEST (LowgrindModelTransitions, FadeLengthsAtCommonRates)
 
         // The model uses them: a switch-off fades over the bypass length, a factor change over 250 ms.
         DrovakLateLowgrind model;
-        model.setSampleRate (c.rate);
-        model.setBlockSize (64, true);
-        model.reset();
-        model.initialise();
+        prepare (model, c.rate, 64, defaults());
         change (model, 0, 0.0f);
+        processSilence (model);
+        EXPECT_EQ (model.getTransitionState(), State::FadeOutToBypass);
         EXPECT_EQ (model.getFadeLength(), c.bypass);
         EXPECT_EQ (model.getFadeStep(), 1.0f / (float) c.bypass);
-        change (model, 0, 1.0f);
+
+        prepare (model, c.rate, 64, defaults());
         change (model, 8, 1.0f / 3.0f);
+        processSilence (model);
         EXPECT_EQ (model.getFadeLength(), c.oversampling);
         EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
         model.stopTimer();
@@ -305,8 +308,10 @@ TEST (LowgrindModelTransitions, BypassFadeSnapsOnTheExpectedFrame)
         run (model, input, blockSize, 0, warmUp);
         const auto wetRef = run (reference, input, blockSize);
 
+        // The switch takes effect at the start of the next block.
         change (model, 0, 0.0f);
-        EXPECT_EQ (model.getTransitionState(), State::FadeOutToBypass);
+        EXPECT_TRUE (model.hasPendingRequest());
+        EXPECT_EQ (model.getTransitionState(), State::Active);
         EXPECT_TRUE (model.isTimerRunning());
 
         auto out = input;
@@ -368,8 +373,7 @@ TEST (LowgrindModelTransitions, ReversalMidFadeContinuesFromTheGainsReached)
     model.processStereo (out.left.data() + 100, out.right.data() + 100, 100);
     const float dryReached = model.getDryGain();
 
-    change (model, 0, 1.0f); // halfway through the 215-sample fade
-    EXPECT_EQ (model.getTransitionState(), State::FadeInFromBypass);
+    change (model, 0, 1.0f); // halfway through the 215-sample fade, applied by the next block
     EXPECT_EQ (model.getDryGain(), dryReached);
 
     for (int start = 200; start < 1000; start += 100)
@@ -414,21 +418,25 @@ TEST (LowgrindModelTransitions, OversamplingChangeWhileOn)
     auto out = input;
 
     change (model, 8, 1.0f / 3.0f);
-    EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
     EXPECT_TRUE (model.isTimerRunning());
-    EXPECT_EQ (model.getCircuit().getAppliedIndex(), 0); // waits for the restart
 
     FadeRecurrence gains { 0.0f, 1.0f, 1.0f / 11025.0f, true };
-    int start = 0;
+    model.processStereo (out.left.data(), out.right.data(), blockSize);
+    EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
+    EXPECT_EQ (model.getCircuit().getAppliedIndex(), 0); // waits for the restart
+    int start = blockSize;
 
     while (model.getTransitionState() == State::FadeOutToSilence && start < total)
     {
         model.processStereo (out.left.data() + start, out.right.data() + start, blockSize);
+        start += blockSize;
 
         // A tick during the fade-out has nothing to do and leaves the timer running.
-        model.timerCallback();
-        EXPECT_TRUE (model.isTimerRunning());
-        start += blockSize;
+        if (model.getTransitionState() == State::FadeOutToSilence)
+        {
+            model.timerCallback();
+            EXPECT_TRUE (model.isTimerRunning());
+        }
     }
 
     ASSERT_EQ (model.getTransitionState(), State::Silent);
@@ -491,11 +499,12 @@ TEST (LowgrindModelTransitions, OversamplingChangeWhileBypassedNeverAltersTheOut
     model.processStereo (out.left.data(), out.right.data(), 1024);
 
     change (model, 8, 1.0f);
-    EXPECT_TRUE (model.isRestartPending());
+    EXPECT_TRUE (model.hasPendingRequest());
     EXPECT_TRUE (model.isTimerRunning());
-    EXPECT_EQ (model.getTransitionState(), State::Bypassed);
 
     model.processStereo (out.left.data() + 1024, out.right.data() + 1024, 1024);
+    EXPECT_TRUE (model.isRestartPending());
+    EXPECT_EQ (model.getTransitionState(), State::Bypassed);
     model.timerCallback(); // one period later the new factor is in place
     EXPECT_EQ (model.getCircuit().getAppliedIndex(), 3);
     EXPECT_EQ (model.getDryAligner().getAppliedIndex(), 3);
@@ -517,31 +526,111 @@ TEST (LowgrindModelTransitions, SameFactorAfterAFullPushStillStartsAChange)
     prepare (model, 48000.0f, 256, defaults());
     EXPECT_EQ (model.getAppliedOversampling(), -1);
     change (model, 8, 0.0f);
+    processSilence (model);
     EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
     model.stopTimer();
 }
 
-/** Switching off while a factor change fades out keeps the change. */
-TEST (LowgrindModelTransitions, SwitchOffDuringAFactorFadeOutKeepsTheChange)
+/** Switching off while a factor change fades out, or waits silent for its restart, keeps the change;
+    from silence the input fades in over the bypass fade instead of jumping in. */
+TEST (LowgrindModelTransitions, SwitchOffDuringAFactorChangeKeepsTheChange)
 {
     constexpr float rate = 48000.0f;
-    DrovakLateLowgrind model;
-    prepare (model, rate, 512, defaults());
-    const StereoSignal input (8192, 220.0, 0.4f, rate);
+    struct Case { const char* phase; int switchAt; State state; };
+    const Case cases[] = { { "fading out", 2048, State::FadeOutToSilence }, { "silent", 14336, State::Silent } };
 
-    change (model, 8, 2.0f / 3.0f);
-    run (model, input, 512, 0, 2048);
-    change (model, 0, 0.0f);
-    run (model, input, 512, 2048, 2048);
-    EXPECT_EQ (model.getTransitionState(), State::Bypassed);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.phase);
+        DrovakLateLowgrind model;
+        prepare (model, rate, 512, defaults());
+        const StereoSignal input (c.switchAt + 8192, 220.0, 0.4f, rate);
 
-    model.timerCallback();
-    EXPECT_EQ (model.getCircuit().getAppliedIndex(), 2);
-    EXPECT_EQ (model.getDryAligner().getAppliedIndex(), 2);
-    EXPECT_FALSE (model.isTimerRunning());
+        change (model, 8, 2.0f / 3.0f);
+        run (model, input, 512, 0, c.switchAt);
+        EXPECT_EQ (model.getTransitionState(), c.state);
 
-    const auto out = run (model, input, 512, 4096, 4096);
-    EXPECT_TRUE (std::equal (out.left.begin() + 4096, out.left.end(), input.left.begin() + 4096));
+        change (model, 0, 0.0f);
+        const auto faded = run (model, input, 512, c.switchAt, 2048);
+        EXPECT_EQ (model.getTransitionState(), State::Bypassed);
+
+        if (c.state == State::Silent)
+        {
+            EXPECT_EQ (faded.left[(size_t) c.switchAt], 0.0f);
+            EXPECT_LE (largestStep (faded.left, (size_t) c.switchAt + 1, (size_t) c.switchAt + 2048),
+                       largestStep (input.left, 0, input.left.size()) * 1.01f);
+        }
+
+        model.timerCallback();
+        EXPECT_EQ (model.getCircuit().getAppliedIndex(), 2);
+        EXPECT_EQ (model.getDryAligner().getAppliedIndex(), 2);
+        EXPECT_FALSE (model.isTimerRunning());
+
+        const auto out = run (model, input, 512, c.switchAt + 2048, 4096);
+        EXPECT_TRUE (std::equal (out.left.begin() + c.switchAt + 2048, out.left.begin() + c.switchAt + 6144,
+                                 input.left.begin() + c.switchAt + 2048));
+    }
+}
+
+/** A host that renders far faster than real time without saying so never gives the timer a chance:
+    once the silence has lasted 0.5 s of audio in much less time on the clock, the processing calls
+    restart the circuit themselves. At real-time pace the restart stays the timer's. */
+TEST (LowgrindModelTransitions, ARenderThatOutrunsTheClockRestartsWithoutTheTimer)
+{
+    constexpr float rate = 48000.0f;
+    constexpr int blockSize = 512;
+    const StereoSignal input (blockSize, 220.0, 0.4f, rate);
+
+    auto processBlock = [&] (DrovakLateLowgrind& model)
+    {
+        auto block = input;
+        model.processStereo (block.left.data(), block.right.data(), blockSize);
+    };
+
+    auto fadeToSilence = [&] (DrovakLateLowgrind& model)
+    {
+        prepare (model, rate, blockSize, defaults());
+        change (model, 8, 1.0f / 3.0f);
+
+        for (int i = 0; i < 64 && model.getTransitionState() != State::Silent; ++i)
+            processBlock (model);
+
+        ASSERT_EQ (model.getTransitionState(), State::Silent);
+    };
+
+    {
+        SCOPED_TRACE ("as fast as possible");
+        DrovakLateLowgrind model;
+        fadeToSilence (model);
+        int silentBlocks = 0;
+
+        for (; silentBlocks < 200 && model.getTransitionState() == State::Silent; ++silentBlocks)
+            processBlock (model);
+
+        EXPECT_GE (silentBlocks, (int) (0.5f * rate) / blockSize);
+        EXPECT_LT (silentBlocks, 200);
+        EXPECT_EQ (model.getCircuit().getAppliedIndex(), 1);
+        model.stopTimer();
+    }
+
+    {
+        SCOPED_TRACE ("at real-time pace");
+        DrovakLateLowgrind model;
+        fadeToSilence (model);
+        const auto blockTime = std::chrono::microseconds ((int) (1.0e6f * (float) blockSize / rate));
+
+        for (int i = 0; i < (int) (0.7f * rate) / blockSize; ++i)
+        {
+            const auto next = std::chrono::steady_clock::now() + blockTime;
+            processBlock (model);
+            std::this_thread::sleep_until (next);
+        }
+
+        EXPECT_EQ (model.getTransitionState(), State::Silent);
+        model.timerCallback();
+        EXPECT_EQ (model.getTransitionState(), State::FadeInFromSilence);
+        EXPECT_EQ (model.getCircuit().getAppliedIndex(), 1);
+    }
 }
 
 /** A second factor change while fading or silent continues from the level reached. */
@@ -587,9 +676,10 @@ TEST (LowgrindModelTransitions, SecondFactorChangeNeverJumpsToFullLevel)
     const float wetIn = model.getWetGain();
     change (model, 8, 0.0f);
     EXPECT_EQ (model.getWetGain(), wetIn);
-    EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
     model.processStereo (out.left.data() + start, out.right.data() + start, 2048);
     start += 2048;
+    EXPECT_EQ (model.getTransitionState(), State::FadeOutToSilence);
+    EXPECT_LT (model.getWetGain(), wetIn);
 
     EXPECT_LE (largestStep (out.left, 1, (size_t) start),
                largestWetStep (input, rate, { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f }) * 1.01f);
@@ -609,8 +699,8 @@ TEST (LowgrindModelTransitions, SwitchOnCancelsAPendingSettleAndInitialiseStopsT
     EXPECT_TRUE (model.isSettlePending());
 
     change (model, 0, 1.0f);
-    EXPECT_FALSE (model.isSettlePending());
     run (model, input, 512, 512, 512);
+    EXPECT_FALSE (model.isSettlePending());
     EXPECT_EQ (model.getTransitionState(), State::Active);
     model.timerCallback();
     EXPECT_TRUE (model.isSettled());

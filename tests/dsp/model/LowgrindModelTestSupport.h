@@ -42,6 +42,13 @@ inline void change (DrovakLateLowgrind& model, int index, float value)
     model.applyParameter (index);
 }
 
+/** A short block of silence: the model applies the requests raised since the last block. */
+inline void processSilence (DrovakLateLowgrind& model, int numFrames = 16)
+{
+    std::vector<float> left ((size_t) numFrames), right ((size_t) numFrames);
+    model.processStereo (left.data(), right.data(), numFrames);
+}
+
 /** A stereo test signal: two sines of different frequency (so the channels differ). */
 struct StereoSignal
 {

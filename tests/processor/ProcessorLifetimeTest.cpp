@@ -1,0 +1,69 @@
+// A host may create, run and destroy the processor on a thread of its own while the message thread
+// runs the model's timer (an LV2 host frees instances on its own thread; JUCE's LV2 wrapper runs a
+// message thread inside the plug-in). Run it under AddressSanitizer and ThreadSanitizer too.
+
+#include "ProcessorTestSupport.h"
+
+#include <atomic>
+
+using namespace ProcessorTestSupport;
+
+/** Each round: prepare, play, change the factor to "8 x" so that the model's timer has a restart to
+    run, and destroy the processor from the host's thread, preferably while the message thread is in
+    the middle of that restart. */
+TEST (ProcessorLifetime, DestroyedOnAHostThreadWhileTheTimerRuns)
+{
+    constexpr int rounds = 12;
+    std::atomic<bool> done { false };
+    std::atomic<int> destroyedDuringARestart { 0 }, restartsReached { 0 };
+
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            auto processor = makeProcessor();
+            processor->prepareToPlay (48000.0, 512);
+            processor->getParameterByIndex (8)->setValueNotifyingHost (1.0f);
+            processor->waitForHandedOverChanges();
+
+            // Play through the fade-out until the model waits for its restart.
+            for (int i = 0; i < 64 && ! processor->drive.isRestartPending(); ++i)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int s = 0; s < 512; ++s)
+                        block.setSample (c, s, 0.3f * std::sin (0.05f * (float) (s + 512 * i)));
+
+                processor->processBlock (block, midi);
+            }
+
+            if (processor->drive.isRestartPending())
+                ++restartsReached;
+
+            // The tick's restart settles the circuit for some milliseconds: go while it does.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (400);
+            while (processor->drive.isSettled() && processor->drive.isRestartPending()
+                   && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+
+            if (! processor->drive.isSettled())
+                ++destroyedDuringARestart;
+
+            processor.reset();
+        }
+
+        done = true;
+    });
+
+    runMessageLoopUntil ([&] { return done.load(); });
+    host.join();
+
+    // What the destroyed models left to the message thread goes now.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (50);
+    runMessageLoopUntil ([&] { return std::chrono::steady_clock::now() > end; });
+
+    EXPECT_EQ (restartsReached.load(), rounds);
+    EXPECT_GT (destroyedDuringARestart.load(), 0);
+}
