@@ -19,6 +19,8 @@ run_flavour() {
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# JUCE's LV2 hosting leaks a little inside its bundled lilv; the host battery meets it.
+export LSAN_OPTIONS="suppressions=$PWD/tests/host/lsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
