@@ -2,211 +2,20 @@
 
 #include "EditorChecks.h"
 #include "HostCommands.h"
-#include "PluginLoader.h"
+#include "HostParameters.h"
+#include "Battery.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <random>
 #include <thread>
 
-namespace
+namespace Battery
 {
-constexpr int hostBlockSize = 1024;
-
-/** What the host must see of the plug-in's parameters. */
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    float defaultValue;
-    const char* defaultText;
-};
-
-const ExpectedParameter expectedParameters[] = {
-    { "Xolv_000000", "onBypass", 1.0f, "On" },
-    { "Xolv_000010", "inputVol", 0.5f, "0.50000" },
-    { "Xolv_000100", "gain", 0.672f, "0.67200" },
-    { "Xolv_000200", "low", 0.389f, "0.38900" },
-    { "Xolv_000300", "high", 0.917f, "0.91700" },
-    { "Xolv_000400", "presence", 0.07f, "0.07000" },
-    { "Xolv_000500", "level", 0.487f, "0.48700" },
-    { "Xolv_000600", "dryWet", 1.0f, "1.00000" },
-    { "Xolv_000610", "oversampling", 0.0f, "1 x" },
-};
-
-using Instance = std::unique_ptr<juce::AudioPluginInstance>;
-
-/** Loads instances of one plug-in, prepared for stereo (or mono) at a rate and block size. */
-class Bench
-{
-public:
-    explicit Bench (const juce::String& pluginPath)
-    {
-        const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (pluginPath);
-        loaded = loader.describe (bundle, description, error);
-        isLv2 = description.pluginFormatName == "LV2";
-    }
-
-    Instance create (double sampleRate = 48000.0, int blockSize = hostBlockSize, int channels = 2)
-    {
-        auto instance = loader.instantiate (description, sampleRate, blockSize, error);
-        if (instance == nullptr)
-            return nullptr;
-
-        const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        if (! instance->setBusesLayout (layout))
-            return nullptr;
-
-        instance->enableAllBuses();
-        instance->prepareToPlay (sampleRate, blockSize);
-        return instance;
-    }
-
-    PluginLoader loader;
-    juce::PluginDescription description;
-    juce::String error;
-    bool loaded = false;
-    bool isLv2 = false;
-};
-
-/** Counts checks and prints one line for each. */
-class Tally
-{
-public:
-    void check (const juce::String& name, bool passed, const juce::String& detail = {})
-    {
-        (passed ? numPassed : numFailed)++;
-        std::cout << (passed ? "  ok    " : "  FAIL  ") << name;
-        if (! passed && detail.isNotEmpty())
-            std::cout << ": " << detail;
-        std::cout << std::endl;
-    }
-
-    int numPassed = 0, numFailed = 0;
-};
-
-enum class Signal { noise, silence, dc, square, nanBurst };
-
-void fill (juce::AudioBuffer<float>& buffer, Signal signal, std::mt19937& random, int startSample, double sampleRate)
-{
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    const auto period = std::max (2, (int) (sampleRate / 110.0));
-
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto n = startSample + i;
-            float x = 0.0f;
-            switch (signal)
-            {
-                case Signal::noise: x = 0.5f * noise (random); break;
-                case Signal::silence: x = 0.0f; break;
-                case Signal::dc: x = 0.5f; break;
-                case Signal::square: x = (n % period) < period / 2 ? 1.0f : -1.0f; break;
-                case Signal::nanBurst:
-                    x = (n >= 100 && n < 164) ? (n % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                                             : (n % 3 == 1 ? std::numeric_limits<float>::infinity()
-                                                                           : -std::numeric_limits<float>::infinity()))
-                                              : 0.25f * noise (random);
-                    break;
-            }
-            buffer.setSample (c, i, x);
-        }
-}
-
-struct Scan
-{
-    bool finite = true;
-    bool subnormal = false;
-};
-
-void scan (const juce::AudioBuffer<float>& buffer, int numSamples, Scan& result)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = buffer.getSample (c, i);
-            result.finite = result.finite && std::isfinite (x);
-            result.subnormal = result.subnormal || std::fpclassify (x) == FP_SUBNORMAL;
-        }
-}
-
-/** Processes numSamples of a signal in blocks whose sizes come from nextBlock. A block larger than
-    the instance was prepared for is preceded by a new prepare on the same thread, as a host that
-    meets a longer block than announced does (no plug-in format allows a longer block unannounced). */
-Scan run (juce::AudioPluginInstance& instance, Signal signal, int numSamples, double sampleRate,
-          const std::function<int()>& nextBlock, std::mt19937& random, int maxBlock, int preparedBlock = hostBlockSize)
-{
-    Scan result;
-    const auto channels = instance.getTotalNumOutputChannels();
-    juce::AudioBuffer<float> buffer (channels, maxBlock);
-    juce::MidiBuffer midi;
-
-    for (int done = 0; done < numSamples;)
-    {
-        const auto length = std::min (nextBlock(), numSamples - done);
-        if (length > preparedBlock)
-        {
-            instance.prepareToPlay (sampleRate, length);
-            preparedBlock = length;
-        }
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, 0, length);
-        fill (block, signal, random, done, sampleRate);
-        instance.processBlock (block, midi);
-        scan (block, length, result);
-        done += length;
-    }
-
-    return result;
-}
-
-/** Renders a fixed noise input through an instance and returns the output. */
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int numSamples, unsigned int seed,
-                                 int blockSize = hostBlockSize)
-{
-    std::mt19937 random (seed);
-    const auto channels = instance.getTotalNumOutputChannels();
-    juce::AudioBuffer<float> audio (channels, numSamples);
-    fill (audio, Signal::noise, random, 0, 48000.0);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, std::min (blockSize, numSamples - start));
-        instance.processBlock (block, midi);
-    }
-
-    return audio;
-}
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
-
-/** Lets the plug-in's message-thread work (timers) run for a while. */
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-juce::String vst3IdOf (const char* id)
-{
-    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
-}
-
 void checkDescription (Bench& bench, Tally& tally)
 {
     auto instance = bench.create();
@@ -223,7 +32,7 @@ void checkDescription (Bench& bench, Tally& tally)
     tally.check ("12 programs", instance->getNumPrograms() == 12, juce::String (instance->getNumPrograms()));
     tally.check ("the wrapper offers a bypass parameter", instance->getBypassParameter() != nullptr);
 
-    for (const auto& expected : expectedParameters)
+    for (const auto& expected : expectedParameters())
     {
         auto* parameter = findParameter (*instance, expected.name);
         const juce::String label = juce::String ("parameter ") + expected.name;
@@ -234,12 +43,7 @@ void checkDescription (Bench& bench, Tally& tally)
             continue;
         }
 
-        juce::String id;
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            id = hosted->getParameterID();
-
-        const auto idMatches = id == expected.id || id.endsWith (expected.id) || id == vst3IdOf (expected.id);
-        tally.check (label + " has ID " + expected.id, idMatches, id);
+        tally.check (label + " has ID " + expected.id, parameterMatches (*parameter, expected.id), parameterId (*parameter));
         tally.check (label + " defaults to " + juce::String (expected.defaultValue),
                      std::abs (parameter->getDefaultValue() - expected.defaultValue) < 1e-6f,
                      juce::String (parameter->getDefaultValue(), 7));
@@ -347,7 +151,9 @@ void checkProcessing (Bench& bench, Tally& tally)
     }
 }
 
-/** At high rates the factor is lowered: asking for x8 must sound exactly like the factor it is capped to. */
+/** At high rates the factor is lowered: asking for x8 must sound exactly like the factor it is capped to.
+    The instances render offline, so the factor change finishes within the audio calls at the same
+    samples on both; a real-time instance would leave it to a timer and the wall clock. */
 void checkOversamplingCap (Bench& bench, Tally& tally)
 {
     // Both renders change the factor away from the default "1 x", so both run the same fade; at
@@ -359,19 +165,20 @@ void checkOversamplingCap (Bench& bench, Tally& tally)
     {
         auto renderWith = [&] (float choice)
         {
-            auto instance = bench.create (c.rate, hostBlockSize);
+            auto instance = bench.create (c.rate, hostBlockSize, 2, true);
             if (instance == nullptr)
                 return juce::AudioBuffer<float>();
             if (auto* oversampling = findParameter (*instance, "oversampling"))
                 oversampling->setValueNotifyingHost (choice);
-            pumpMessages (400);
+            // Fade out, restart and fade in take half a second of audio.
+            processSilence (*instance, (int) c.rate);
             return render (*instance, (int) c.rate / 4, 11);
         };
 
         const auto asked = renderWith (1.0f);
         const auto capped = renderWith (c.cappedChoice);
-        tally.check ("\"8 x\" at " + juce::String (c.rate) + " Hz sounds exactly like \"" + c.cap + "\"",
-                     asked.getNumSamples() > 0 && identical (asked, capped));
+        tally.check ("\"8 x\" at " + juce::String (c.rate) + " Hz sounds exactly like \"" + c.cap + "\", and not silent",
+                     hasSound (asked) && identical (asked, capped), hasSound (asked) ? "the outputs differ" : "silent");
     }
 }
 
@@ -470,8 +277,8 @@ void checkState (Bench& bench, Tally& tally)
     }
 
     const float settings[] = { 1.0f, 0.31f, 0.9f, 0.2f, 0.65f, 0.45f, 0.55f, 0.8f, 1.0f / 3.0f };
-    for (size_t i = 0; i < std::size (expectedParameters); ++i)
-        if (auto* parameter = findParameter (*first, expectedParameters[i].name))
+    for (size_t i = 0; i < expectedParameters().size(); ++i)
+        if (auto* parameter = findParameter (*first, expectedParameters()[i].name))
             parameter->setValueNotifyingHost (settings[i]);
     if (first->getNumPrograms() > 3)
         first->setCurrentProgram (first->getCurrentProgram());
@@ -488,10 +295,9 @@ void checkState (Bench& bench, Tally& tally)
 
     // JUCE's LV2 host does not refresh its copy of the parameter values after a state restore
     // (the plug-in has them: the same bytes above show it), so this is asked of the VST3 only.
-    pumpMessages (100);
     bool sameValues = true;
     juce::String differing;
-    for (const auto& expected : expectedParameters)
+    for (const auto& expected : expectedParameters())
     {
         auto* a = findParameter (*first, expected.name);
         auto* b = findParameter (*second, expected.name);
@@ -504,18 +310,18 @@ void checkState (Bench& bench, Tally& tally)
     if (! bench.isLv2)
         tally.check ("restored parameters equal the saved ones (to the patch's five decimals)", sameValues, differing);
 
-    // Same output on the same input, once both have settled on their settings.
-    auto reference = bench.create();
+    // Same output on the same input. A restore is heard at once (it ends with a full push into the
+    // model); offline, whatever else the restore starts must also finish at the same samples on both.
+    auto reference = bench.create (48000.0, hostBlockSize, 2, true);
     reference->setStateInformation (saved.getData(), (int) saved.getSize());
-    auto restored = bench.create();
+    auto restored = bench.create (48000.0, hostBlockSize, 2, true);
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
-    pumpMessages (400);
     tally.check ("two instances restored from one state give the same output", identical (render (*reference, 16384, 9), render (*restored, 16384, 9)));
 
     // A state saved at one rate restores at another.
     auto at44 = bench.create (44100.0);
-    for (size_t i = 0; i < std::size (expectedParameters); ++i)
-        if (auto* parameter = findParameter (*at44, expectedParameters[i].name))
+    for (size_t i = 0; i < expectedParameters().size(); ++i)
+        if (auto* parameter = findParameter (*at44, expectedParameters()[i].name))
             parameter->setValueNotifyingHost (settings[std::size (settings) - 1 - i]);
     juce::MemoryBlock saved44;
     at44->getStateInformation (saved44);
@@ -523,7 +329,6 @@ void checkState (Bench& bench, Tally& tally)
     at96->setStateInformation (saved44.getData(), (int) saved44.getSize());
     juce::MemoryBlock saved96;
     at96->getStateInformation (saved96);
-    pumpMessages (200);
     Scan scanned;
     const auto output = render (*at96, 16384, 4);
     scan (output, output.getNumSamples(), scanned);
@@ -594,38 +399,88 @@ void checkManyInstances (Bench& bench, Tally& tally)
     }
     tally.check ("24 instances created, processed and destroyed", ok, bench.error);
 }
+
+/** The editor opened and closed through the wrapper while another thread processes. */
+void checkEditor (Bench& bench, Tally& tally)
+{
+    checkEditorInHost ([&bench] { return bench.create(); },
+                       [&tally] (const juce::String& name, bool passed, const juce::String& detail) { tally.check (name, passed, detail); });
+}
+
+} // namespace Battery
+
+namespace
+{
+using namespace Battery;
+
+/** One group of checks; the battery runs them in turn (shuffled when repeated). */
+struct BatterySection
+{
+    const char* name;
+    void (*run) (Bench&, Tally&);
+};
+
+const BatterySection batterySections[] = {
+    { "description", checkDescription },
+    { "processing", checkProcessing },
+    { "oversampling cap", checkOversamplingCap },
+    { "host bypass", checkBypass },
+    { "automation", checkAutomation },
+    { "state", checkState },
+    { "programs", checkPrograms },
+    { "instances", checkManyInstances },
+    { "lifecycle off the message thread", checkLifecycleOffMessageThread },
+    { "program changes, then state", checkProgramStateRoundTrip },
+    { "LV2 metadata", checkLv2Metadata },
+    { "editor", checkEditor },
+};
 } // namespace
 
-int runCheck (const juce::String& pluginPath)
+int runCheck (const juce::StringArray& args)
 {
-    Bench bench (pluginPath);
-    if (! bench.loaded)
-    {
-        std::cerr << "lowgrinder-host: " << bench.error << "\n";
-        return 1;
-    }
+    const auto parsed = parseCommand ("check", Synopsis::check, args, { { "--repeat", 1 }, { "--seed", 1 } }, 1);
+    const auto repeatOption = parsed ? numberOption ("check", *parsed, "--repeat", "N", 1, 1000, true, 1) : std::nullopt;
+    const auto seedOption = repeatOption ? numberOption ("check", *parsed, "--seed", "S", 0, 4294967295.0, true, -1) : std::nullopt;
+    if (! seedOption)
+        return ExitCode::usage;
 
-    std::cout << "checking " << bench.description.name << " (" << bench.description.pluginFormatName << ")\n";
+    // Without a seed a repeated battery takes one at random; it is printed, so a failing order can be
+    // run again. A single pass without a seed keeps the written order.
+    const auto repeat = (int) *repeatOption;
+    std::optional<std::uint32_t> seed;
+    if (*seedOption >= 0)
+        seed = (std::uint32_t) *seedOption;
+    else if (repeat > 1)
+        seed = std::random_device{}();
+
+    Bench bench (parsed->positional[0]);
+    if (! bench.loaded)
+        return reportError (bench.error);
+
+    std::cout << "checking " << bench.description.name << " (" << bench.description.pluginFormatName << ")";
+    if (seed)
+        std::cout << ", " << repeat << " pass(es) in random order, seed " << *seed;
+    std::cout << std::endl;
+
+    std::vector<BatterySection> order (std::begin (batterySections), std::end (batterySections));
+    std::mt19937 shuffler (seed.value_or (0));
     Tally tally;
 
-    const std::pair<const char*, void (*) (Bench&, Tally&)> sections[] = {
-        { "description", checkDescription },
-        { "processing", checkProcessing },
-        { "oversampling cap", checkOversamplingCap },
-        { "host bypass", checkBypass },
-        { "automation", checkAutomation },
-        { "state", checkState },
-        { "programs", checkPrograms },
-        { "instances", checkManyInstances },
-        { "editor", [] (Bench& b, Tally& t) { checkEditorInHost ([&b] { return b.create(); }, [&t] (auto& n, bool p, auto& d) { t.check (n, p, d); }); } },
-    };
-
-    for (const auto& [name, section] : sections)
+    for (int pass = 1; pass <= repeat; ++pass)
     {
-        std::cout << name << ":\n";
-        section (bench, tally);
+        if (seed)
+        {
+            std::shuffle (order.begin(), order.end(), shuffler);
+            std::cout << "pass " << pass << " of " << repeat << ":\n";
+        }
+
+        for (const auto& section : order)
+        {
+            std::cout << section.name << ":" << std::endl;
+            section.run (bench, tally);
+        }
     }
 
-    std::cout << tally.numPassed << " passed, " << tally.numFailed << " failed\n";
-    return tally.numFailed == 0 ? 0 : 1;
+    std::cout << tally.numPassed << " passed, " << tally.numFailed << " failed" << std::endl;
+    return tally.numFailed == 0 ? ExitCode::ok : ExitCode::failed;
 }

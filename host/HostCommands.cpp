@@ -1,8 +1,8 @@
 #include "HostCommands.h"
 
+#include "AudioFiles.h"
+#include "BlockRenderer.h"
 #include "PluginLoader.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <iostream>
@@ -11,22 +11,11 @@ namespace
 {
 constexpr int hostBlockSize = 1024;
 constexpr double describeSampleRate = 48000.0;
+constexpr double preRollSeconds = 1.0;
 
-int fail (const juce::String& message)
+juce::File fileArgument (const juce::String& path)
 {
-    std::cerr << "lowgrinder-host: " << message << "\n";
-    return 1;
-}
-
-juce::String parameterId (juce::AudioProcessorParameter& parameter)
-{
-    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
-        return hosted->getParameterID();
-
-    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (&parameter))
-        return withId->paramID;
-
-    return juce::String (parameter.getParameterIndex());
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 juce::String layoutName (const juce::AudioChannelSet& set)
@@ -37,9 +26,7 @@ juce::String layoutName (const juce::AudioChannelSet& set)
 std::unique_ptr<juce::AudioPluginInstance> load (PluginLoader& loader, const juce::String& path, double sampleRate,
                                                  juce::PluginDescription& description, juce::String& error)
 {
-    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-
-    if (! loader.describe (bundle, description, error))
+    if (! loader.describe (fileArgument (path), description, error))
         return nullptr;
 
     return loader.instantiate (description, sampleRate, hostBlockSize, error);
@@ -75,57 +62,127 @@ juce::String describeLevel (const Level& level)
     return "peak " + juce::String (level.peak, 6) + " (" + dB (level.peak) + "), RMS " + juce::String (level.rms, 6)
            + " (" + dB (level.rms) + ")";
 }
+
+juce::String describeShape (const AudioFileContents& file)
+{
+    return juce::String (file.audio.getNumChannels()) + " channel(s), " + juce::String (file.audio.getNumSamples())
+           + " samples, " + juce::String (file.sampleRate) + " Hz";
+}
+
+/** Whether two samples match: within the tolerance, or the same non-finite value. */
+bool samplesMatch (float a, float b, double tolerance)
+{
+    if (std::isfinite (a) && std::isfinite (b))
+        return std::abs ((double) a - (double) b) <= tolerance;
+
+    return (std::isnan (a) && std::isnan (b)) || a == b;
+}
 } // namespace
 
-juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& nameOrId)
+//==============================================================================
+const juce::StringArray* CommandArguments::last (const juce::String& name) const
 {
-    for (auto* parameter : processor.getParameters())
-        if (parameter->getName (256).equalsIgnoreCase (nameOrId) || parameterId (*parameter).equalsIgnoreCase (nameOrId))
-            return parameter;
+    for (auto option = options.rbegin(); option != options.rend(); ++option)
+        if (option->name == name)
+            return &option->values;
 
     return nullptr;
 }
 
-bool applySetting (juce::AudioProcessor& processor, const juce::String& setting, juce::String& error)
+std::optional<CommandArguments> parseCommand (const juce::String& command, const juce::String& synopsis,
+                                              const juce::StringArray& args, const std::map<juce::String, int>& arities,
+                                              int positionals)
 {
-    const auto name = setting.upToFirstOccurrenceOf ("=", false, false).trim();
-    const auto valueText = setting.fromFirstOccurrenceOf ("=", false, false).trim();
-
-    if (! setting.contains ("=") || name.isEmpty() || valueText.isEmpty())
+    CommandArguments parsed;
+    auto wrong = [&] (const juce::String& message)
     {
-        error = "bad --set '" + setting + "': expected NAME=VALUE";
-        return false;
+        reportError (command + ": " + message, ExitCode::usage);
+        return std::nullopt;
+    };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (! arg.startsWith ("--"))
+        {
+            parsed.positional.add (arg);
+            continue;
+        }
+
+        const auto name = arg.upToFirstOccurrenceOf ("=", false, false);
+        const auto known = arities.find (name);
+
+        if (known == arities.end())
+            return wrong ("unknown option '" + name + "'");
+
+        CommandArguments::Option option { name, {} };
+
+        if (arg.contains ("="))
+        {
+            if (known->second != 1)
+                return wrong (name + " takes " + juce::String (known->second) + " values, not one after '='");
+            option.values.add (arg.fromFirstOccurrenceOf ("=", false, false));
+        }
+        else
+        {
+            if (i + known->second >= args.size())
+                return wrong (name + " needs " + juce::String (known->second) + " value(s)");
+            for (int k = 0; k < known->second; ++k)
+                option.values.add (args[++i]);
+        }
+
+        parsed.options.push_back (option);
     }
 
-    auto* parameter = findParameter (processor, name);
-    if (parameter == nullptr)
+    if (parsed.positional.size() != positionals)
     {
-        error = "bad --set '" + setting + "': the plug-in has no parameter '" + name + "'";
-        return false;
+        reportError (command + " takes " + synopsis, ExitCode::usage);
+        return std::nullopt;
     }
 
-    const auto isNumber = valueText.containsOnly ("0123456789.-+eE") && valueText.containsAnyOf ("0123456789");
-    const auto value = valueText.getDoubleValue();
-
-    if (! isNumber || ! std::isfinite (value) || value < 0.0 || value > 1.0)
-    {
-        error = "bad --set '" + setting + "': VALUE must be a normalised number from 0 to 1";
-        return false;
-    }
-
-    parameter->setValueNotifyingHost ((float) value);
-    return true;
+    return parsed;
 }
 
-int runInfo (const juce::String& pluginPath)
+std::optional<double> numberOption (const juce::String& command, const CommandArguments& parsed, const juce::String& name,
+                                    const juce::String& placeholder, double minimum, double maximum, bool whole,
+                                    double fallback)
 {
+    const auto* values = parsed.last (name);
+    if (values == nullptr)
+        return fallback;
+
+    const auto number = parseNumber ((*values)[0]);
+    if (number && *number >= minimum && *number <= maximum && (! whole || *number == std::floor (*number)))
+        return number;
+
+    auto bound = [] (double x) { return x == std::floor (x) ? juce::String ((juce::int64) x) : juce::String (x); };
+    reportError (command + ": " + name + " " + (*values)[0] + ": " + placeholder + " must be a " + (whole ? "whole " : "")
+                     + "number from " + bound (minimum) + (std::isinf (maximum) ? juce::String (" up") : " to " + bound (maximum)),
+                 ExitCode::usage);
+    return std::nullopt;
+}
+
+int reportError (const juce::String& message, int exitCode)
+{
+    std::cerr << "lowgrinder-host: " << message << "\n";
+    return exitCode;
+}
+
+//==============================================================================
+int runInfo (const juce::StringArray& args)
+{
+    const auto parsed = parseCommand ("info", Synopsis::info, args, {}, 1);
+    if (! parsed)
+        return ExitCode::usage;
+
     PluginLoader loader;
     juce::PluginDescription description;
     juce::String error;
-    auto instance = load (loader, pluginPath, describeSampleRate, description, error);
+    auto instance = load (loader, parsed->positional[0], describeSampleRate, description, error);
 
     if (instance == nullptr)
-        return fail (error);
+        return reportError (error);
 
     std::cout << "format:       " << description.pluginFormatName << "\n"
               << "name:         " << instance->getName() << "\n"
@@ -168,46 +225,67 @@ int runInfo (const juce::String& pluginPath)
                   << " now=\"" << parameter->getCurrentValueAsText() << "\"\n";
     }
 
-    return 0;
+    return ExitCode::ok;
 }
 
+//==============================================================================
 int runRender (const juce::StringArray& args)
 {
-    const auto pluginPath = args[0];
-    const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
-    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[2]);
+    const auto arguments = parseCommand ("render", Synopsis::render, args, { { "--set", 1 }, { "--at", 2 } }, 3);
+    if (! arguments)
+        return ExitCode::usage;
 
-    juce::StringArray settings;
-    for (int i = 3; i < args.size(); ++i)
+    const auto& parsed = *arguments;
+    juce::String error;
+
+    const auto inputFile = fileArgument (parsed.positional[1]);
+    const auto outputFile = fileArgument (parsed.positional[2]);
+
+    // The command line is checked as far as it can be before the plug-in is loaded.
+    for (const auto& option : parsed.options)
     {
-        if (args[i] == "--set" && i + 1 < args.size())
-            settings.add (args[++i]);
-        else if (args[i].startsWith ("--set="))
-            settings.add (args[i].fromFirstOccurrenceOf ("=", false, false));
-        else
-            return fail ("unexpected argument '" + args[i] + "'");
+        juce::String name, value;
+        const auto& setting = option.values.getReference (option.values.size() - 1);
+        if (! splitSetting (setting, name, value))
+            return reportError ("render: " + option.name + " '" + setting + "' is not NAME=VALUE", ExitCode::usage);
+
+        if (option.name == "--at" && ! (parseNumber (option.values[0]).value_or (-1.0) >= 0.0))
+            return reportError ("render: --at " + option.values[0] + ": SECONDS must be a number from 0 up", ExitCode::usage);
     }
 
-    juce::AudioFormatManager audioFormats;
-    audioFormats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (inputFile));
+    if (! checkOutputFile (outputFile, error))
+        return reportError (error);
 
-    if (reader == nullptr)
-        return fail ("cannot read audio from " + inputFile.getFullPathName());
+    AudioFileContents input;
+    if (! readAudioFile (inputFile, input, error))
+        return reportError (error);
 
-    const auto fileChannels = (int) reader->numChannels;
-    const auto numSamples = (int) reader->lengthInSamples;
+    const auto fileChannels = input.audio.getNumChannels();
+    const auto numSamples = input.audio.getNumSamples();
+    const auto sampleRate = input.sampleRate;
 
-    if (fileChannels < 1 || fileChannels > 2 || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return fail ("the input must be a mono or stereo file of reasonable length");
+    if (fileChannels < 1 || fileChannels > 2)
+        return reportError (inputFile.getFullPathName() + " has " + juce::String (fileChannels)
+                            + " channels; the input must be mono or stereo");
+
+    std::vector<TimedChange> changes;
+    for (const auto& option : parsed.options)
+        if (option.name == "--at")
+        {
+            const auto seconds = *parseNumber (option.values[0]);
+            if (seconds * sampleRate >= numSamples)
+                return reportError ("render: --at " + option.values[0] + " is past the end of the input ("
+                                        + juce::String (numSamples / sampleRate, 3) + " s)",
+                                    ExitCode::usage);
+            changes.push_back ({ (juce::int64) std::llround (seconds * sampleRate), {} });
+        }
 
     PluginLoader loader;
     juce::PluginDescription description;
-    juce::String error;
-    auto instance = load (loader, pluginPath, reader->sampleRate, description, error);
+    auto instance = load (loader, parsed.positional[0], sampleRate, description, error);
 
     if (instance == nullptr)
-        return fail (error);
+        return reportError (error);
 
     // Run with the file's own channel count where the plug-in accepts it, else in stereo.
     const auto fileSet = juce::AudioChannelSet::canonicalChannelSet (fileChannels);
@@ -221,108 +299,197 @@ int runRender (const juce::StringArray& args)
         layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
 
         if (! instance->setBusesLayout (layout))
-            return fail ("the plug-in accepts neither the file's layout nor stereo");
+            return reportError ("the plug-in accepts neither the file's layout nor stereo");
     }
 
     const auto channels = layout.getMainOutputChannels();
-
     juce::AudioBuffer<float> audio (channels, numSamples);
-    reader->read (&audio, 0, numSamples, 0, true, true);
-    if (fileChannels == 1 && channels == 2)
-        audio.copyFrom (1, 0, audio, 0, 0, numSamples);
+    for (int channel = 0; channel < channels; ++channel)
+        audio.copyFrom (channel, 0, input.audio, std::min (channel, fileChannels - 1), 0, numSamples);
 
     const auto inputLevel = measure (audio);
 
+    // A file render is offline: the plug-in may take the time it needs and must give the same result
+    // on every run.
+    instance->setNonRealtime (true);
     instance->enableAllBuses();
-    instance->prepareToPlay (reader->sampleRate, hostBlockSize);
+    instance->prepareToPlay (sampleRate, hostBlockSize);
+
+    std::vector<ParameterSetting> settings;
+    size_t changeIndex = 0;
+    for (const auto& option : parsed.options)
+    {
+        const auto resolved = parseSetting (*instance, option.values[option.values.size() - 1], error);
+        if (! resolved)
+            return reportError ("render: " + option.name + " " + error, ExitCode::usage);
+
+        if (option.name == "--set")
+            settings.push_back (*resolved);
+        else
+            changes[changeIndex++].setting = *resolved;
+    }
+
+    std::stable_sort (changes.begin(), changes.end(), [] (const TimedChange& a, const TimedChange& b) { return a.sample < b.sample; });
 
     for (const auto& setting : settings)
-        if (! applySetting (*instance, setting, error))
-            return fail (error);
-
-    juce::MidiBuffer midi;
-
-    // Pre-roll: a second of silence with the message thread running between blocks, as it runs
-    // beside a host's audio thread, so that changes the plug-in finishes on its message thread (a
-    // new oversampling factor restarts the circuit there) are done before the file starts.
     {
-        juce::AudioBuffer<float> silence (channels, hostBlockSize);
-        for (double done = 0.0; done < reader->sampleRate; done += hostBlockSize)
-        {
-            silence.clear();
-            instance->processBlock (silence, midi);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
+        setting.parameter->setValueNotifyingHost (setting.value);
+        std::cout << "set " << setting.describe() << "\n";
     }
 
-    for (int start = 0; start < numSamples; start += hostBlockSize)
+    // A second of silence first, so that what the settings start (a new oversampling factor fades
+    // out, restarts and fades back in) is over before the file begins.
+    juce::AudioBuffer<float> preRoll (channels, (int) (preRollSeconds * sampleRate));
+    preRoll.clear();
+    renderBlocks (*instance, preRoll, hostBlockSize);
+
+    renderBlocks (*instance, audio, hostBlockSize, changes, [&] (const TimedChange& change)
     {
-        const auto length = std::min (hostBlockSize, numSamples - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, length);
-        instance->processBlock (block, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
+        std::cout << "at " << juce::String ((double) change.sample / sampleRate, 6) << " s (sample " << change.sample
+                  << "): " << change.setting.describe() << "\n";
+    });
 
     instance->releaseResources();
 
-    outputFile.deleteFile();
-    auto stream = outputFile.createOutputStream();
-    if (stream == nullptr)
-        return fail ("cannot write " + outputFile.getFullPathName());
+    if (! writeWavFile (outputFile, audio, sampleRate, error))
+        return reportError (error);
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), reader->sampleRate, (unsigned int) channels, 32, {}, 0));
-
-    if (writer == nullptr)
-        return fail ("cannot write " + outputFile.getFullPathName());
-
-    stream.release(); // the writer owns the stream now
-    writer->writeFromAudioSampleBuffer (audio, 0, numSamples);
-    writer.reset();
-
-    const auto outputLevel = measure (audio);
-    std::cout << instance->getName() << " (" << description.pluginFormatName << "), " << reader->sampleRate << " Hz, "
+    std::cout << instance->getName() << " (" << description.pluginFormatName << ", offline), " << sampleRate << " Hz, "
               << channels << " channel(s), " << numSamples << " samples in " << hostBlockSize << "-sample blocks\n"
               << "  input:  " << describeLevel (inputLevel) << "\n"
-              << "  output: " << describeLevel (outputLevel) << "\n"
+              << "  output: " << describeLevel (measure (audio)) << "\n"
               << "  wrote " << outputFile.getFullPathName() << "\n";
-    return 0;
+    return ExitCode::ok;
 }
 
-int runCompare (const juce::String& first, const juce::String& second)
+//==============================================================================
+int runCompare (const juce::StringArray& args)
 {
-    juce::AudioFormatManager audioFormats;
-    audioFormats.registerBasicFormats();
-    juce::AudioBuffer<float> buffers[2];
-    const juce::String paths[2] = { first, second };
+    const auto arguments = parseCommand ("compare", Synopsis::compare, args, { { "--tolerance", 1 } }, 2);
+    const auto toleranceOption = arguments ? numberOption ("compare", *arguments, "--tolerance", "T", 0.0, HUGE_VAL, false, 0.0)
+                                           : std::nullopt;
+    if (! toleranceOption)
+        return ExitCode::usage;
 
+    const auto& parsed = *arguments;
+    const auto tolerance = *toleranceOption;
+    juce::String error;
+
+    AudioFileContents files[2];
     for (int k = 0; k < 2; ++k)
-    {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (paths[k]);
-        std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (file));
-        if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max())
-            return fail ("cannot read audio from " + file.getFullPathName());
+        if (! readAudioFile (fileArgument (parsed.positional[k]), files[k], error))
+            return reportError (error);
 
-        buffers[k].setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&buffers[k], 0, (int) reader->lengthInSamples, 0, true, true);
+    std::cout << "A: " << describeShape (files[0]) << "\n"
+              << "B: " << describeShape (files[1]) << "\n";
+
+    const auto& a = files[0].audio;
+    const auto& b = files[1].audio;
+    juce::StringArray shapeDifferences;
+
+    if (a.getNumChannels() != b.getNumChannels())
+        shapeDifferences.add ("channels differ: " + juce::String (a.getNumChannels()) + " vs " + juce::String (b.getNumChannels()));
+    if (a.getNumSamples() != b.getNumSamples())
+        shapeDifferences.add ("length differs: " + juce::String (a.getNumSamples()) + " vs " + juce::String (b.getNumSamples())
+                              + " samples");
+    if (files[0].sampleRate != files[1].sampleRate)
+        shapeDifferences.add ("sample rate differs: " + juce::String (files[0].sampleRate) + " vs "
+                              + juce::String (files[1].sampleRate) + " Hz");
+
+    if (! shapeDifferences.isEmpty())
+    {
+        std::cout << shapeDifferences.joinIntoString ("\n") << "\n"
+                  << "the files differ\n";
+        return ExitCode::failed;
     }
 
-    if (buffers[0].getNumChannels() != buffers[1].getNumChannels() || buffers[0].getNumSamples() != buffers[1].getNumSamples())
-        return fail ("the files differ in channels or length");
-
     double largest = 0.0;
-    int nonFinite = 0;
-    for (int c = 0; c < buffers[0].getNumChannels(); ++c)
-        for (int i = 0; i < buffers[0].getNumSamples(); ++i)
+    int worstChannel = 0, worstSample = 0, mismatches = 0, nonFiniteA = 0, nonFiniteB = 0;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
         {
-            const auto a = buffers[0].getSample (c, i), b = buffers[1].getSample (c, i);
-            nonFinite += (std::isfinite (a) ? 0 : 1) + (std::isfinite (b) ? 0 : 1);
-            if (std::isfinite (a) && std::isfinite (b))
-                largest = std::max (largest, (double) std::abs (a - b));
+            const auto x = a.getSample (c, i), y = b.getSample (c, i);
+            nonFiniteA += std::isfinite (x) ? 0 : 1;
+            nonFiniteB += std::isfinite (y) ? 0 : 1;
+
+            if (samplesMatch (x, y, tolerance))
+                continue;
+
+            ++mismatches;
+            const auto difference = std::isfinite (x) && std::isfinite (y) ? std::abs ((double) x - (double) y)
+                                                                              : std::numeric_limits<double>::infinity();
+            if (difference > largest || mismatches == 1)
+            {
+                largest = difference;
+                worstChannel = c;
+                worstSample = i;
+            }
         }
 
-    std::cout << "max difference: " << juce::String (largest, 9) << "\n"
-              << "non-finite samples: " << nonFinite << "\n";
-    return 0;
+    // Below the tolerance the largest difference is still worth seeing.
+    if (mismatches == 0)
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (std::isfinite (a.getSample (c, i)) && std::isfinite (b.getSample (c, i)))
+                    largest = std::max (largest, std::abs ((double) a.getSample (c, i) - (double) b.getSample (c, i)));
+
+    std::cout << "max difference: " << juce::String (largest, 9);
+    if (mismatches > 0)
+        std::cout << " (channel " << worstChannel << ", sample " << worstSample << ", "
+                  << juce::String (worstSample / files[0].sampleRate, 6) << " s)";
+    std::cout << "\n"
+              << "non-finite samples: " << nonFiniteA << " in A, " << nonFiniteB << " in B\n";
+
+    if (mismatches > 0)
+    {
+        std::cout << "the files differ: " << mismatches << " sample(s) beyond the tolerance " << tolerance << "\n";
+        return ExitCode::failed;
+    }
+
+    std::cout << "the files match (tolerance " << tolerance << ")\n";
+    return ExitCode::ok;
+}
+
+//==============================================================================
+int runSteps (const juce::StringArray& args)
+{
+    const auto arguments = parseCommand ("steps", Synopsis::steps, args, { { "--from", 1 }, { "--to", 1 } }, 1);
+    const auto from = arguments ? numberOption ("steps", *arguments, "--from", "SECONDS", 0.0, HUGE_VAL, false, 0.0) : std::nullopt;
+    const auto to = from ? numberOption ("steps", *arguments, "--to", "SECONDS", 0.0, HUGE_VAL, false, HUGE_VAL) : std::nullopt;
+    if (! to)
+        return ExitCode::usage;
+
+    const auto& parsed = *arguments;
+    const double bounds[2] = { *from, *to };
+    juce::String error;
+
+    AudioFileContents file;
+    if (! readAudioFile (fileArgument (parsed.positional[0]), file, error))
+        return reportError (error);
+
+    const auto& audio = file.audio;
+    const auto first = std::max (1, (int) std::ceil (bounds[0] * file.sampleRate));
+    const auto last = (int) std::min ((double) audio.getNumSamples(), std::ceil (bounds[1] * file.sampleRate));
+
+    if (first >= last)
+        return reportError ("steps: the window holds no step of " + parsed.positional[0], ExitCode::usage);
+
+    double largest = 0.0;
+    int worstChannel = 0, worstSample = first;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = first; i < last; ++i)
+        {
+            const auto step = std::abs ((double) audio.getSample (c, i) - (double) audio.getSample (c, i - 1));
+            if (! (step <= largest)) // a non-finite step is the largest of all
+            {
+                largest = step;
+                worstChannel = c;
+                worstSample = i;
+            }
+        }
+
+    std::cout << "largest step: " << juce::String (largest, 9) << " at " << juce::String (worstSample / file.sampleRate, 6)
+              << " s (sample " << worstSample << ", channel " << worstChannel << ")\n";
+    return ExitCode::ok;
 }

@@ -1,13 +1,4 @@
 // lowgrinder-host: loads a built plug-in the way a host does and drives it from the console.
-//
-//   lowgrinder-host info PLUGIN
-//   lowgrinder-host check PLUGIN
-//   lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]
-//   lowgrinder-host compare A.wav B.wav
-//   lowgrinder-host editor PLUGIN OUT.png [--set NAME=VALUE ...] [--scale S] [--settings] [--page A|B] [--about]
-//
-// PLUGIN is a .vst3 or .lv2 bundle. NAME is a parameter's name or ID; VALUE is its normalised value
-// (0 to 1).
 
 #include "CheckBattery.h"
 #include "EditorCommand.h"
@@ -17,16 +8,47 @@
 
 namespace
 {
-int usage()
+struct Command
 {
-    std::cerr << "usage:\n"
-                 "  lowgrinder-host info PLUGIN\n"
-                 "  lowgrinder-host check PLUGIN\n"
-                 "  lowgrinder-host render PLUGIN IN.wav OUT.wav [--set NAME=VALUE ...]\n"
-                 "  lowgrinder-host compare A.wav B.wav\n"
-                 "  lowgrinder-host editor PLUGIN OUT.png [--set NAME=VALUE ...] [--scale S] [--settings] [--page A|B] [--about]\n"
-                 "PLUGIN is a .vst3 or .lv2 bundle; VALUE is a normalised parameter value from 0 to 1.\n";
-    return 2;
+    const char* name;
+    const char* synopsis;
+    int (*run) (const juce::StringArray& args);
+};
+
+const Command commands[] = {
+    { "info", Synopsis::info, runInfo },
+    { "check", Synopsis::check, runCheck },
+    { "render", Synopsis::render, runRender },
+    { "compare", Synopsis::compare, runCompare },
+    { "steps", Synopsis::steps, runSteps },
+    { "editor", Synopsis::editor, runEditor },
+};
+
+void printUsage (std::ostream& out)
+{
+    out << "usage: lowgrinder-host COMMAND ARGUMENTS\n";
+    for (const auto& command : commands)
+        out << "  lowgrinder-host " << command.name << " " << command.synopsis << "\n";
+    out << "  lowgrinder-host --help\n"
+           "\n"
+           "info     the plug-in's identity, bus layouts and parameters\n"
+           "check    runs the host battery; --repeat runs it N times, each in a random order from seed S\n"
+           "render   renders a WAV or AIFF file offline into a 32-bit float WAV; --set applies before the\n"
+           "         audio, --at at a time in the file, both from a second thread between blocks\n"
+           "compare  whether two audio files have the same shape and samples within T (default 0)\n"
+           "steps    the largest sample-to-sample step of a file (the size of a click), in a time window\n"
+           "\n"
+           "PLUGIN is a .vst3 or .lv2 bundle. NAME is a parameter's name or ID (Xolv_000610 or the ID `info`\n"
+           "prints). VALUE is a normalised number from 0 to 1, or for a switch or choice one of its texts\n"
+           "(\"8 x\", 8x, on).\n"
+           "Exit status: 0 done (compare: the files match), 1 failed (compare: they differ), 2 wrong command line.\n";
+}
+
+int usageError (const juce::String& message)
+{
+    std::cerr << "lowgrinder-host: " << message << "\n";
+    printUsage (std::cerr);
+    return ExitCode::usage;
 }
 } // namespace
 
@@ -37,28 +59,30 @@ int main (int argc, char* argv[])
         args.add (juce::String::fromUTF8 (argv[i]));
 
     if (args.isEmpty())
-        return usage();
+        return usageError ("no command given");
 
-    // Hosted plug-ins expect a message thread; this one is ours for the whole run.
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-
-    const auto command = args[0];
+    const auto name = args[0];
     args.remove (0);
 
-    if (command == "info" && args.size() == 1)
-        return runInfo (args[0]);
+    if (name == "--help" || name == "-h" || name == "help")
+    {
+        printUsage (std::cout);
+        return ExitCode::ok;
+    }
 
-    if (command == "check" && args.size() == 1)
-        return runCheck (args[0]);
+    for (const auto& command : commands)
+        if (name == command.name)
+        {
+            if (args.contains ("--help") || args.contains ("-h"))
+            {
+                std::cout << "usage: lowgrinder-host " << command.name << " " << command.synopsis << "\n";
+                return ExitCode::ok;
+            }
 
-    if (command == "compare" && args.size() == 2)
-        return runCompare (args[0], args[1]);
+            // Hosted plug-ins expect a message thread; this one is ours for the whole run.
+            const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+            return command.run (args);
+        }
 
-    if (command == "render" && args.size() >= 3)
-        return runRender (args);
-
-    if (command == "editor")
-        return runEditor (args);
-
-    return usage();
+    return usageError ("unknown command '" + name + "'");
 }

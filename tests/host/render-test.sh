@@ -11,14 +11,12 @@ sox -q -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 0.5 pluck E
 [ "$(sox --i -c "$work/out.wav")" = 2 ] || { echo "channel count differs"; exit 1; }
 [ "$(sox --i -r "$work/out.wav")" = 48000 ] || { echo "sample rate differs"; exit 1; }
 
-wet=$("$host" compare "$work/in.wav" "$work/out.wav")
-echo "$wet"
-grep -q "^non-finite samples: 0$" <<<"$wet" || { echo "the output is not finite"; exit 1; }
-grep -q "^max difference: 0.000000000$" <<<"$wet" && { echo "the effect left the input unchanged"; exit 1; }
+if "$host" compare "$work/in.wav" "$work/out.wav" > "$work/wet.txt"; then
+    cat "$work/wet.txt"; echo "the effect left the input unchanged"; exit 1
+fi
+cat "$work/wet.txt"
+grep -q "^non-finite samples: 0 in A, 0 in B$" "$work/wet.txt" || { echo "the output is not finite"; exit 1; }
 
 "$host" render "$plugin" "$work/in.wav" "$work/dry.wav" --set dryWet=0 --set oversampling=0
-dry=$("$host" compare "$work/in.wav" "$work/dry.wav")
-echo "$dry"
-grep -q "^max difference: 0.000000000$" <<<"$dry" || { echo "0 % dry/wet did not return the input"; exit 1; }
-grep -q "^non-finite samples: 0$" <<<"$dry" || { echo "the dry output is not finite"; exit 1; }
+"$host" compare "$work/in.wav" "$work/dry.wav" || { echo "0 % dry/wet did not return the input"; exit 1; }
 echo "render ok"

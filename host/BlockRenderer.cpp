@@ -1,0 +1,121 @@
+#include "BlockRenderer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+/** The host's automation: applies the changes it is handed on a thread of its own. */
+class AutomationThread
+{
+public:
+    explicit AutomationThread (const std::function<void (const TimedChange&)>& onAppliedToUse)
+        : onApplied (onAppliedToUse), thread ([this] { run(); })
+    {
+    }
+
+    ~AutomationThread()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    /** Applies the changes and returns once they are set. */
+    void apply (const TimedChange* first, const TimedChange* last)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        begin = first;
+        end = last;
+        wake.notify_all();
+        done.wait (lock, [this] { return begin == nullptr; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        for (;;)
+        {
+            wake.wait (lock, [this] { return quit || begin != nullptr; });
+            if (quit)
+                return;
+
+            for (auto* change = begin; change != end; ++change)
+            {
+                change->setting.parameter->setValueNotifyingHost (change->setting.value);
+                if (onApplied)
+                    onApplied (*change);
+            }
+
+            begin = end = nullptr;
+            done.notify_all();
+        }
+    }
+
+    const std::function<void (const TimedChange&)>& onApplied;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    const TimedChange* begin = nullptr;
+    const TimedChange* end = nullptr;
+    bool quit = false;
+    std::thread thread;
+};
+} // namespace
+
+void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize,
+                   const std::vector<TimedChange>& changes, const std::function<void (const TimedChange&)>& onApplied)
+{
+    AutomationThread automation (onApplied);
+    std::atomic<bool> finished { false };
+
+    std::thread audioThread ([&]
+    {
+        juce::MidiBuffer midi;
+        const auto numSamples = (juce::int64) audio.getNumSamples();
+        size_t next = 0;
+
+        for (juce::int64 start = 0; start < numSamples;)
+        {
+            auto due = next;
+            while (due < changes.size() && changes[due].sample <= start)
+                ++due;
+
+            if (due > next)
+            {
+                automation.apply (changes.data() + next, changes.data() + due);
+                next = due;
+            }
+
+            auto end = std::min (numSamples, start + blockSize);
+            if (next < changes.size())
+                end = std::min (end, std::max (start + 1, changes[next].sample));
+
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), (int) start,
+                                            (int) (end - start));
+            {
+                const juce::ScopedLock lock (instance.getCallbackLock());
+                instance.processBlock (block, midi);
+            }
+            start = end;
+        }
+
+        // Changes due at or after the end still reach the plug-in, as they would in a host.
+        if (next < changes.size())
+            automation.apply (changes.data() + next, changes.data() + changes.size());
+
+        finished = true;
+    });
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        while (! finished.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    audioThread.join();
+}
