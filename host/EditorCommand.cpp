@@ -1,5 +1,7 @@
 #include "EditorCommand.h"
 
+#include "HostParameters.h"
+
 #include "HostCommands.h"
 #include "PluginLoader.h"
 
@@ -363,8 +365,14 @@ int runEditor (const juce::StringArray& args)
             clickOn (pageBCentre);
 
         for (const auto& setting : options.settings)
-            if (! applySetting (*instance, setting, error))
+        {
+            const auto parsed = parseSetting (*instance, setting, error);
+
+            if (! parsed)
                 return fail (error, 2);
+
+            parsed->parameter->setValueNotifyingHost (parsed->value);
+        }
 
         playNote (*instance);
 
