@@ -205,7 +205,7 @@ TEST (SvgButtons, LogoFacetsUseTheMarksReds)
     {
         EXPECT_EQ (over.getPixelAt (f.inside.x, f.inside.y).getARGB(), f.red) << f.name;
         EXPECT_EQ (down.getPixelAt (f.inside.x, f.inside.y).getARGB(), f.grey) << f.name;
-        // The hexagon's band is narrower than its two outlines; the M's parts are wide enough to stay clear.
+        // At rest the hexagon is one line along its band; the M's parts are outlined around a clear inside.
         if (f.clearInOutline)
         {
             EXPECT_EQ (normal.getPixelAt (f.inside.x, f.inside.y).getAlpha(), 0) << "outlines only: " << f.name;
@@ -221,7 +221,7 @@ TEST (SvgButtons, LogoFacetsUseTheMarksReds)
 
     for (const auto* id : { "morvex_med", "morvex_dark", "morvex_light" })
         EXPECT_TRUE (containsId (logo.getNormalImage(), id)) << id;
-    EXPECT_GT (normal.getPixelAt (15, 3).getAlpha(), 0) << "the outline of the hexagon's top side";
+    EXPECT_GT (normal.getPixelAt (15, 4).getAlpha(), 128) << "the hexagon's top side at rest";
 }
 
 TEST (SvgButtons, LogoStatesDrawOneSymmetricMark)
@@ -240,9 +240,9 @@ TEST (SvgButtons, LogoStatesDrawOneSymmetricMark)
         return bounds;
     };
 
-    // Hovered and pressed fill the same facets; the outlines trace them, at most a half stroke wider.
+    // Hovered and pressed fill the same facets; the lines at rest trace the same mark, give or take a pixel.
     EXPECT_EQ (inkBounds (over), inkBounds (down));
-    EXPECT_TRUE (inkBounds (normal).contains (inkBounds (over)));
+    EXPECT_TRUE (inkBounds (normal).expanded (1).contains (inkBounds (over)));
     EXPECT_TRUE (inkBounds (over).expanded (1).contains (inkBounds (normal)));
     EXPECT_EQ (inkBounds (over).getCentre(), juce::Point<int> (15, 15));
 
