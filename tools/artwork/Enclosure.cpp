@@ -196,7 +196,7 @@ void drawBranding (juce::Graphics& g, const Printing::Fonts& fonts)
 
     const auto kind = Printing::leftAlignedLine (Printing::Fonts::font (fonts.semibold, 25.0f, 0.34f),
                                                  juce::String::fromUTF8 ("BASS PREAMP \xc2\xb7 OVERDRIVE"), brandLeft, 880.0f);
-    Printing::printInk (g, kind, Palette::ink.withAlpha (0.72f));
+    Printing::printInk (g, kind, Palette::ink.withAlpha (0.8f));
 
     // The maker: mark and name at the foot of the face.
     const juce::Point<float> markCentre (brandLeft + 24.0f, 972.0f);
