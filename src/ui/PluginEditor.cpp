@@ -46,9 +46,12 @@ void TonvaleLowgrinderAudioProcessorEditor::EffectContainer::setImage (const juc
 
 void TonvaleLowgrinderAudioProcessorEditor::EffectContainer::paint (juce::Graphics& g)
 {
+    // The editor only ever scales this container evenly: the root of the transform's area ratio is its scale.
+    const auto scale = std::sqrt (std::abs (getTransform().getDeterminant()));
+
     // Shown at half size or smaller, the artwork comes from a copy averaged down to half size: a
     // single resampling step from the full picture would alias its fine printing.
-    if (halfImage.isValid() && getTransform().getScaleFactor() <= 0.5f + 1.0e-6f)
+    if (halfImage.isValid() && scale <= 0.5f + 1.0e-6f)
         g.drawImage (halfImage, juce::Rectangle<float> (0.0f, 0.0f, (float) image.getWidth(), (float) image.getHeight()),
                      juce::RectanglePlacement::stretchToFit);
     else if (image.isValid())

@@ -456,13 +456,50 @@ TEST (Background, LabelsArePrintedUnderTheirKnobsAndNothingOverThem)
         EXPECT_EQ (covered, 0);
     }
 
-    // The top bar and the settings panel hide the top rows: nothing is printed there.
+    // The settings panel hides the face's top rows: nothing is printed there.
     int hidden = 0;
 
-    for (int y = 30; y < hiddenTopRows; ++y)
+    for (int y = static_cast<int> (enclosureTop + enclosureRimWidth) + 2; y < hiddenTopRows; ++y)
         for (int x = 40; x < backgroundWidth - 40; ++x)
             hidden += isInk (x, y) ? 1 : 0;
 
     EXPECT_EQ (hidden, 0);
+}
+
+TEST (Background, SmallPrintAtTheJacksIsLegibleAtTheSmallestEditorSize)
+{
+    const juce::Image face = background();
+    // Printed ink is a warm off-white; the steel of the screws beside it is a cool grey.
+    auto isPrinted = [&face] (int x, int y)
+    {
+        const auto c = face.getPixelAt (x, y);
+        return luminance (c) > 150.0f && c.getRed() > c.getBlue();
+    };
+
+    // The editor's smallest width is 460 pixels: the artwork is shown at 460 / 1300 of its size.
+    constexpr float smallestScale = 460.0f / static_cast<float> (backgroundWidth);
+    const int firstRow = hiddenTopRows;
+    const int lastRow = PedalLayout::knobTop - 20; // above the knobs' printed scales
+
+    struct Mark { const char* text; int fromX, toX; };
+    const Mark marks[] { { "OUTPUT", 40, 420 }, { "9V DC", 520, 780 }, { "INPUT", 880, backgroundWidth - 40 } };
+
+    for (const auto& mark : marks)
+    {
+        SCOPED_TRACE (mark.text);
+        int top = -1, bottom = -1;
+
+        for (int y = firstRow; y < lastRow; ++y)
+            for (int x = mark.fromX; x < mark.toX; ++x)
+                if (isPrinted (x, y))
+                {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+
+        ASSERT_GE (top, 0) << "nothing printed";
+        // Capitals under about 4.5 screen pixels blur into a grey line.
+        EXPECT_GE (static_cast<float> (bottom - top + 1) * smallestScale, 4.5f);
+    }
 }
 } // namespace

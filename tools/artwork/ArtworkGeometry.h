@@ -18,12 +18,24 @@ inline constexpr float radians (float degrees) { return degrees * pi / 180.0f; }
 inline constexpr int backgroundWidth = PedalLayout::artworkWidth;
 inline constexpr int backgroundHeight = PedalLayout::artworkHeight;
 
-/** The top bar and the settings panel cover this many rows of the background. */
+/** The top bar always covers this many rows of the background; the settings panel, when shown,
+    covers the rows below down to hiddenTopRows. */
+inline constexpr int topBarRows = PedalLayout::topBar.height * PedalLayout::artworkWidth / PedalLayout::topBar.width;
 inline constexpr int hiddenTopRows = 120;
+
+/** The enclosure's outline: a narrow margin of backdrop around it, and its top edge just under the
+    top bar, so the whole pedal shows with its rounded corners. */
+inline constexpr float enclosureMargin = 6.0f;
+inline constexpr float enclosureTop = static_cast<float> (topBarRows) + 4.0f;
+inline constexpr float enclosureRimWidth = 16.0f;
 
 /** A knob's label starts this far below the knob's rectangle; its font's full height. */
 inline constexpr float labelGapBelowKnob = 14.0f;
 inline constexpr float labelFontHeight = 26.0f;
+
+/** The small print at the jacks and the power socket: its font's full height and its baseline. */
+inline constexpr float jackMarkFontHeight = 26.0f;
+inline constexpr float jackMarkBaseline = 192.0f;
 
 //==============================================================================
 // Knob strip.

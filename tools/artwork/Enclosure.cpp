@@ -17,9 +17,10 @@ using Shapes::topToBottom;
 namespace
 {
 // The enclosure's outline, its rounded rim and the flat face inside the rim.
-const juce::Rectangle<float> bodyBounds { 6.0f, 6.0f, 1288.0f, 1048.0f };
+const juce::Rectangle<float> bodyBounds { enclosureMargin, enclosureTop, backgroundWidth - 2.0f * enclosureMargin,
+                                          backgroundHeight - enclosureMargin - enclosureTop };
 constexpr float bodyCorner = 44.0f;
-constexpr float rimWidth = 16.0f;
+constexpr float rimWidth = enclosureRimWidth;
 const juce::Rectangle<float> faceBounds = bodyBounds.reduced (rimWidth);
 constexpr float faceCorner = bodyCorner - rimWidth;
 
@@ -92,7 +93,7 @@ void drawEnclosure (juce::Image& image)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (roundedRect (bodyBounds, bodyCorner));
-        const juce::Point<float> lamp (0.5f * image.getWidth(), 90.0f);
+        const juce::Point<float> lamp (0.5f * image.getWidth(), bodyBounds.getY() + 84.0f);
         g.setGradientFill (Shapes::centreToEdge (juce::Colours::white.withAlpha (0.09f), juce::Colours::white.withAlpha (0.0f),
                                                  lamp, 820.0f));
         g.fillAll();
@@ -100,7 +101,7 @@ void drawEnclosure (juce::Image& image)
         // Brushed metal spreads a light's reflection across its grain: a tall soft streak.
         juce::FillType streak (Shapes::centreToEdge (juce::Colours::white.withAlpha (0.06f), juce::Colours::white.withAlpha (0.0f),
                                                      {}, 1.0f));
-        streak.transform = juce::AffineTransform::scale (240.0f, 900.0f).translated (560.0f, 120.0f);
+        streak.transform = juce::AffineTransform::scale (240.0f, 900.0f).translated (560.0f, bodyBounds.getY() + 56.0f);
         g.setFillType (streak);
         g.fillAll();
 
@@ -195,7 +196,7 @@ void drawBranding (juce::Graphics& g, const Printing::Fonts& fonts)
 
     const auto kind = Printing::leftAlignedLine (Printing::Fonts::font (fonts.semibold, 25.0f, 0.34f),
                                                  juce::String::fromUTF8 ("BASS PREAMP \xc2\xb7 OVERDRIVE"), brandLeft, 880.0f);
-    Printing::printInk (g, kind, Palette::ink.withAlpha (0.72f));
+    Printing::printInk (g, kind, Palette::ink.withAlpha (0.8f));
 
     // The maker: mark and name at the foot of the face.
     const juce::Point<float> markCentre (brandLeft + 24.0f, 972.0f);
@@ -207,25 +208,29 @@ void drawBranding (juce::Graphics& g, const Printing::Fonts& fonts)
 
 void drawJackMarks (juce::Graphics& g, const Printing::Fonts& fonts)
 {
-    const auto font = Printing::Fonts::font (fonts.semibold, 19.0f, 0.3f);
-    const auto ink = Palette::ink.withAlpha (0.6f);
-    constexpr float y = 186.0f;
+    // As large as the knobs' names but a step lighter in weight and ink, so they stay readable when
+    // the editor is at its smallest without competing with the controls.
+    const auto font = Printing::Fonts::font (fonts.semibold, jackMarkFontHeight, 0.18f);
+    const auto ink = Palette::ink.withAlpha (0.78f);
+    constexpr float y = jackMarkBaseline;
+    constexpr float capHeight = 0.52f * jackMarkFontHeight;
 
-    // Signal enters on the right and leaves on the left: both arrows point left.
+    // Signal enters on the right and leaves on the left: both arrows point left, as tall as the capitals.
     auto arrow = [&g, &ink] (float tipX)
     {
         juce::Path p;
-        p.addTriangle (tipX, y - 5.5f, tipX + 10.0f, y - 11.5f, tipX + 10.0f, y + 0.5f);
+        p.addTriangle (tipX, y - 0.5f * capHeight, tipX + 0.9f * capHeight, y - capHeight, tipX + 0.9f * capHeight, y);
         g.setColour (ink);
         g.fillPath (p);
     };
 
-    Printing::printInk (g, Printing::leftAlignedLine (font, "OUTPUT", 88.0f, y), ink);
-    arrow (60.0f);
+    const auto output = Printing::leftAlignedLine (font, "OUTPUT", 92.0f, y);
+    Printing::printInk (g, output, ink);
+    arrow (92.0f - 2.0f * capHeight);
 
     const auto input = Printing::rightAlignedLine (font, "INPUT", backgroundWidth - 60.0f, y);
     Printing::printInk (g, input, ink);
-    arrow (input.getBoundingBox (0, -1, false).getX() - 28.0f);
+    arrow (input.getBoundingBox (0, -1, false).getX() - 2.0f * capHeight);
 
     Printing::printInk (g, Printing::centredLine (font, "9V DC", 650.0f, y), ink);
 }
@@ -336,11 +341,14 @@ juce::Image renderBackground (const Printing::Fonts& fonts)
         const auto& fs = PedalLayout::footswitch;
         drawFootswitchMount (g, { static_cast<float> (fs.x) + footswitchCentreX, static_cast<float> (fs.y) + footswitchCentreY });
 
-        const float inset = bodyBounds.getX() + rimWidth + 30.0f;
-        drawScrew (g, { inset, 150.0f }, 0.35f);
-        drawScrew (g, { backgroundWidth - inset, 150.0f }, 1.1f);
-        drawScrew (g, { inset, backgroundHeight - inset }, 0.8f);
-        drawScrew (g, { backgroundWidth - inset, backgroundHeight - inset }, 0.15f);
+        // The top screws sit low enough to stay clear of the settings panel; the bottom ones mirror them.
+        const float left = bodyBounds.getX() + rimWidth + 30.0f, right = backgroundWidth - left;
+        const float top = static_cast<float> (hiddenTopRows) + 30.0f;
+        const float bottom = bodyBounds.getBottom() - (top - bodyBounds.getY());
+        drawScrew (g, { left, top }, 0.35f);
+        drawScrew (g, { right, top }, 1.1f);
+        drawScrew (g, { left, bottom }, 0.8f);
+        drawScrew (g, { right, bottom }, 0.15f);
     }
 
     Texture::addFineNoise (image, 0.006f, 0x9a1eu);

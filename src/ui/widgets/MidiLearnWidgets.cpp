@@ -47,8 +47,8 @@ template <typename Widget> void announce (Widget* widget, const juce::String& cl
 } // namespace MidiLearn
 
 //==============================================================================
-MorvexKnobMidiLearn::MorvexKnobMidiLearn (const juce::String& componentName)
-    : MorvexKnob (componentName)
+MorvexKnobMidiLearn::MorvexKnobMidiLearn (const juce::String& name)
+    : MorvexKnob (name)
 {
 }
 

@@ -27,7 +27,7 @@ juce::String messageFor (const juce::String& classWord, int menuResult, const ju
 class MorvexKnobMidiLearn : public MorvexKnob, public juce::ActionBroadcaster
 {
 public:
-    explicit MorvexKnobMidiLearn (const juce::String& componentName);
+    explicit MorvexKnobMidiLearn (const juce::String& name);
     ~MorvexKnobMidiLearn() override;
 
     void mouseDown (const juce::MouseEvent&) override;

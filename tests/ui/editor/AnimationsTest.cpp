@@ -62,7 +62,9 @@ TEST (AnimationStrip, NeverShowsFrameZeroAndPaintsTheFrameItIsOn)
         ASSERT_LE (frame, logoFrames - 1) << "tick " << tick;
 
         if (tick % 7 == 0)
+        {
             ASSERT_EQ (UiTest::frameCodeAt (UiTest::snapshot (fixture.strip), frameSize / 2, frameSize / 2), frame) << "tick " << tick;
+        }
 
         fixture.tick (1);
     }
@@ -106,7 +108,9 @@ TEST (AnimationStrip, StripsTooShortForTheirFramesTickAndPaintNothing)
             strip.timerCallback();
 
         if (strip.getCurrentFrame() >= strip.getNumFrames())
+        {
             EXPECT_TRUE (UiTest::isFullyTransparent (UiTest::snapshot (strip))) << c.pictureHeight << " / " << c.frameHeight;
+        }
     }
 }
 

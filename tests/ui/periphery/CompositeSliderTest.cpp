@@ -239,7 +239,9 @@ TEST (CompositeSlider, ShortOrMissingTextsGiveEmptyLabels)
         composite.setSize (200, 60);
 
         if (c.labels > 0)
+        {
             EXPECT_NE (composite.getLabel (c.labels - 1), nullptr);
+        }
         EXPECT_EQ (composite.getLabel (c.labels), nullptr);
         EXPECT_EQ (composite.getLabel (-1), nullptr);
         for (int i = 0; i < c.labels; ++i)

@@ -189,19 +189,77 @@ TEST (SvgButtons, LogoFacetsUseTheMarksReds)
     const auto down = render (*logo.getDownImage(), 30, 30);
     const auto normal = render (*logo.getNormalImage(), 30, 30);
 
-    // One point inside each facet: the top face's two halves, the left face's, the right face's.
-    const juce::Point<int> facets[] = { { 11, 9 }, { 19, 9 }, { 8, 15 }, { 12, 21 }, { 22, 15 }, { 18, 21 } };
-    const juce::uint32 reds[] = { 0xfff0552b, 0xffdf482a, 0xffd03c28, 0xffd03c28, 0xffaf2924, 0xffa82623 };
-    const juce::uint32 greys[] = { 0xffcccccc, 0xffb8b8b8, 0xffa1a1a1, 0xff949494, 0xff757575, 0xff666666 };
+    // One pixel inside each facet: the hexagon's upper and lower halves, then the M from left to right
+    // (stem, diagonal, diagonal, stem), lit from the left.
+    struct Facet { const char* name; juce::Point<int> inside; juce::uint32 red, grey; bool clearInOutline; };
+    const Facet facets[] = {
+        { "upper hexagon", { 15, 4 }, 0xffd03c28, 0xffa1a1a1, false },
+        { "lower hexagon", { 15, 25 }, 0xffd03c28, 0xff949494, false },
+        { "left stem", { 10, 17 }, 0xfff0552b, 0xffcccccc, true },
+        { "left diagonal", { 13, 15 }, 0xffdf482a, 0xffb8b8b8, true },
+        { "right diagonal", { 16, 15 }, 0xffaf2924, 0xff757575, true },
+        { "right stem", { 19, 17 }, 0xffa82623, 0xff666666, true },
+    };
 
-    for (size_t i = 0; i < 6; ++i)
+    for (const auto& f : facets)
     {
-        EXPECT_EQ (over.getPixelAt (facets[i].x, facets[i].y).getARGB(), reds[i]) << "facet " << i;
-        EXPECT_EQ (down.getPixelAt (facets[i].x, facets[i].y).getARGB(), greys[i]) << "facet " << i;
-        EXPECT_EQ (normal.getPixelAt (facets[i].x, facets[i].y).getAlpha(), 0) << "outlines only, facet " << i;
+        EXPECT_EQ (over.getPixelAt (f.inside.x, f.inside.y).getARGB(), f.red) << f.name;
+        EXPECT_EQ (down.getPixelAt (f.inside.x, f.inside.y).getARGB(), f.grey) << f.name;
+        // At rest the hexagon is one line along its band; the M's parts are outlined around a clear inside.
+        if (f.clearInOutline)
+        {
+            EXPECT_EQ (normal.getPixelAt (f.inside.x, f.inside.y).getAlpha(), 0) << "outlines only: " << f.name;
+        }
+    }
+
+    // The M stands free inside the hexagon, as the printed mark does.
+    for (const auto& gap : { juce::Point<int> { 6, 15 }, { 23, 15 }, { 15, 9 } })
+    {
+        EXPECT_EQ (over.getPixelAt (gap.x, gap.y).getAlpha(), 0) << gap.toString();
+        EXPECT_EQ (normal.getPixelAt (gap.x, gap.y).getAlpha(), 0) << gap.toString();
     }
 
     for (const auto* id : { "morvex_med", "morvex_dark", "morvex_light" })
         EXPECT_TRUE (containsId (logo.getNormalImage(), id)) << id;
-    EXPECT_GT (normal.getPixelAt (15, 4).getAlpha(), 0) << "the outline's top corner";
+    EXPECT_GT (normal.getPixelAt (15, 4).getAlpha(), 128) << "the hexagon's top side at rest";
+}
+
+TEST (SvgButtons, LogoStatesDrawOneSymmetricMark)
+{
+    Morvex::Button::Logo logo;
+    const auto normal = render (*logo.getNormalImage(), 30, 30);
+    const auto over = render (*logo.getOverImage(), 30, 30);
+    const auto down = render (*logo.getDownImage(), 30, 30);
+
+    auto inkBounds = [] (const juce::Image& image) {
+        juce::Rectangle<int> bounds;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                    bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+        return bounds;
+    };
+
+    // Hovered and pressed fill the same facets; the lines at rest trace the same mark, give or take a pixel.
+    EXPECT_EQ (inkBounds (over), inkBounds (down));
+    EXPECT_TRUE (inkBounds (normal).expanded (1).contains (inkBounds (over)));
+    EXPECT_TRUE (inkBounds (over).expanded (1).contains (inkBounds (normal)));
+    EXPECT_EQ (inkBounds (over).getCentre(), juce::Point<int> (15, 15));
+
+    // Pixels where pressed differs from hovered, and where each picture differs from its mirror image.
+    int unlikeDown = 0, unlikeMirroredOver = 0, unlikeMirroredNormal = 0;
+    for (int y = 0; y < 30; ++y)
+    {
+        for (int x = 0; x < 30; ++x)
+        {
+            const int alpha = over.getPixelAt (x, y).getAlpha();
+            unlikeDown += alpha != down.getPixelAt (x, y).getAlpha() ? 1 : 0;
+            unlikeMirroredOver += std::abs (alpha - over.getPixelAt (29 - x, y).getAlpha()) > 8 ? 1 : 0;
+            unlikeMirroredNormal += std::abs (normal.getPixelAt (x, y).getAlpha() - normal.getPixelAt (29 - x, y).getAlpha()) > 8 ? 1 : 0;
+        }
+    }
+
+    EXPECT_EQ (unlikeDown, 0);
+    EXPECT_EQ (unlikeMirroredOver, 0);
+    EXPECT_EQ (unlikeMirroredNormal, 0);
 }
