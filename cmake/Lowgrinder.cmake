@@ -71,6 +71,14 @@ function(lowgrinder_use_juce_library target library)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
 endfunction()
 
+# Gives TARGET the include directories and definitions of a library without linking it: for code
+# that uses JUCE's headers while the program it ends up in compiles the modules. The library may be
+# one that is never built, kept only to gather the modules' usage requirements.
+function(lowgrinder_use_juce_headers target library)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
+endfunction()
+
 # A GoogleTest program registered with CTest, one CTest test per test case.
 function(lowgrinder_add_gtest target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})

@@ -200,5 +200,5 @@ TEST_P (WrapperRealtime, OfflineRenderingReachesThePlugIn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, WrapperRealtime, ::testing::Values (LOWGRINDER_VST3_BUNDLE, LOWGRINDER_LV2_BUNDLE),
-                          [] (const ::testing::TestParamInfo<const char*>& info)
-                          { return juce::File (info.param).getFileExtension().substring (1).toUpperCase().toStdString(); });
+                          [] (const ::testing::TestParamInfo<const char*>& testInfo)
+                          { return juce::File (testInfo.param).getFileExtension().substring (1).toUpperCase().toStdString(); });
