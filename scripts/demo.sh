@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+. scripts/configure.sh
+configure_build build -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build -j "$(nproc)" --target \
     TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2 TonvaleLowgrinder_Standalone lowgrinder_host lowgrinder_manual
 cmake --install build

@@ -18,7 +18,8 @@ jobs="${FUZZ_JOBS:-4}"
 reader_runs="${FUZZ_READER_RUNS:-300000}"
 reader_seconds="${FUZZ_READER_SECONDS:-180}"
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+. scripts/configure.sh
+CC=clang CXX=clang++ configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLOWGRINDER_FUZZ=ON -DLOWGRINDER_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target lowgrinder_fuzz_patch_readers lowgrinder_fuzz_patch_prepared
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    cmake g++ pkg-config make clang libclang-rt-14-dev
+    cmake ninja-build g++ pkg-config make clang libclang-rt-14-dev
     # framework (Debian ships JUCE as module sources plus juceaide)
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev

@@ -11,7 +11,8 @@ build=${BUILD_DIR:-build}
 out=out/screenshots
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_BUILD_BENCH=OFF
+    . scripts/configure.sh
+    configure_build "$build" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_BUILD_BENCH=OFF
 fi
 cmake --build "$build" -j 4 --target lowgrinder_widget_sheet lowgrinder_host TonvaleLowgrinder_VST3
 mkdir -p "$out"

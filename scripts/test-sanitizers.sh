@@ -7,13 +7,14 @@
 # lilv host's factor changes sent as LV2 hosts send them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/configure.sh
 
 # Arguments: build folder, sanitizers, the tests to leave out, then any targets built by this
 # flavour only.
 run_flavour() {
     local dir=$1 sanitize=$2 skip=$3
     shift 3
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_SANITIZE="$sanitize" -DLOWGRINDER_BUILD_BENCH=OFF > /dev/null
+    configure_build "$dir" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_SANITIZE="$sanitize" -DLOWGRINDER_BUILD_BENCH=OFF > /dev/null
     cmake --build "$dir" -j "$(nproc)" --target lowgrinder_dsp_tests lowgrinder_processor_tests lowgrinder_presets_tests "$@"
     (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "$skip")
 }
