@@ -18,13 +18,6 @@ include_directories(SYSTEM
     "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK"
     "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK")
 
-# GCC still reports warnings from inlined framework code inside the framework's own translation units
-# (the module sources our targets compile), so those are compiled with -w. Call once every target
-# is defined, with the folders that define targets compiling JUCE modules.
-file(GLOB LOWGRINDER_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
-function(lowgrinder_quiet_framework_sources)
-    set_source_files_properties(${LOWGRINDER_JUCE_MODULE_SOURCES} DIRECTORY ${ARGN} PROPERTIES COMPILE_OPTIONS -w)
-endfunction()
 
 # Open Sans from Debian's fonts-open-sans: the plug-in embeds it and the artwork prints with it.
 set(LOWGRINDER_FONT_DIR /usr/share/fonts/truetype/open-sans)
@@ -62,6 +55,34 @@ if(LOWGRINDER_SANITIZE)
     add_compile_options(${LOWGRINDER_SANITIZE_FLAGS})
     add_link_options(-fsanitize=${LOWGRINDER_SANITIZE})
 endif()
+
+# Options for JUCE's own module sources, which our targets compile:
+# - -w: GCC still reports warnings from inlined framework code inside the framework's translation units;
+# - in the AddressSanitizer + UBSan build, no sanitizers and no debug information: instrumenting the
+#   framework's large translation units triples their compile time, and the checks are there for our
+#   code. Leaks are found all the same (the allocator is the sanitizer's in the whole program), and
+#   our code that JUCE calls back is instrumented. The thread-sanitizer build instruments everything,
+#   so that it sees every synchronisation, and so does the fuzzing build, whose coverage includes
+#   JUCE's XML parser.
+# Call once, after every directory has been added.
+function(lowgrinder_set_framework_source_options)
+    set(options -w)
+    if(LOWGRINDER_SANITIZE STREQUAL "address,undefined")
+        list(APPEND options -fno-sanitize=all -g0)
+    endif()
+
+    file(GLOB module_sources ${JUCE_MODULES_DIR}/*/*.cpp ${JUCE_MODULES_DIR}/juce_audio_plugin_client/*/*.cpp)
+    set(directories ${PROJECT_SOURCE_DIR})
+    set(pending ${PROJECT_SOURCE_DIR})
+    while(pending)
+        list(POP_FRONT pending directory)
+        get_property(children DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${children})
+        list(APPEND pending ${children})
+    endwhile()
+
+    set_source_files_properties(${module_sources} DIRECTORY ${directories} PROPERTIES COMPILE_OPTIONS "${options}")
+endfunction()
 
 # Gives TARGET the include directories and definitions of a static library that links JUCE
 # modules privately (the module sources are compiled once, into that library).
