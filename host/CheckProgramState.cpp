@@ -21,6 +21,8 @@ namespace
 constexpr int blockSize = 512;
 constexpr int rounds = 2;
 constexpr float tolerance = 1.0e-5f;
+/** Three periods of the timer with which JUCE's VST3 host hands queued values to a plug-in. */
+constexpr int hostQueueMilliseconds = 50;
 
 /** The host's audio thread: processes noise through the instance under its callback lock, block
     after block, and counts the blocks. */
@@ -257,14 +259,30 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
                         changeWrong = where + "the state holds " + d + " (program's value vs state's)";
                 }
 
-                // Then another program, and at once, before any block, the host sets every parameter:
-                // save, move, restore must give back what it set, on its side and in the plug-in.
+                // Then another program; once the host shows it, the host sets every parameter: save,
+                // move, restore must give back what it set, on its side and in the plug-in.
+                //
+                // Not at once, before any block: JUCE 7.0.5's hosts keep one value per parameter for
+                // both directions, and a report of the plug-in's made before the host's own value
+                // reached it overwrites that value after it. LV2: the patch:Set the plug-in sends
+                // after a block replaces a value the host set during that block and has not sent yet.
+                // VST3: the values the plug-in reports from its message thread (performEdit) are
+                // queued by the host and handed back to the plug-in's controller from a 60 Hz timer,
+                // which puts them over values the host set in between (the host goes on showing its
+                // own). The plug-in reports a program's values, read when they are sent, on its message
+                // thread; that a host setting values before any block then keeps them is checked
+                // in-process (HostView.ValuesTheHostSetsRightAfterALoadOnItsThreadStand).
                 instance->setCurrentProgram ((hostProgram + 5) % instance->getNumPrograms());
+                ready = ready && audio.waitBlocks (2);
+                pluginValues (*instance, program);
+                const auto programShown = ready && juce::isPositiveAndBelow (program, (int) table.size())
+                                          && waitForHostToShow (audio, *instance, table[(size_t) program]);
+                pumpMessages (hostQueueMilliseconds);
+
                 const auto set = randomValues (random);
                 for (const auto& [name, value] : set)
                     findParameter (*instance, name)->setValueNotifyingHost (value);
                 ready = ready && audio.waitBlocks (2);
-                pluginValues (*instance, program);
                 if (juce::isPositiveAndBelow (program, (int) table.size()))
                     table[(size_t) program] = set;
 
@@ -286,7 +304,10 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
 
                 if (restoreWrong.isEmpty())
                 {
-                    if (restoredProgram != program)
+                    if (! programShown)
+                        restoreWrong = where + "the host never showed the values of program " + juce::String (program)
+                                       + " before it set its own";
+                    else if (restoredProgram != program)
                         restoreWrong = where + "the plug-in is at program " + juce::String (restoredProgram) + ", not "
                                        + juce::String (program);
                     else if (const auto d = differences (set, hostValues (*instance)); d.isNotEmpty())
