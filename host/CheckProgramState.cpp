@@ -21,8 +21,6 @@ namespace
 constexpr int blockSize = 512;
 constexpr int rounds = 2;
 constexpr float tolerance = 1.0e-5f;
-/** Three periods of the timer with which JUCE's VST3 host hands queued values to a plug-in. */
-constexpr int hostQueueMilliseconds = 50;
 
 /** The host's audio thread: processes noise through the instance under its callback lock, block
     after block, and counts the blocks. */
@@ -158,6 +156,23 @@ bool waitForHostToShow (AudioThread& audio, juce::AudioProcessor& instance, cons
     return true;
 }
 
+/** Runs the message loop until a 60 Hz timer of the host's own has ticked twice. JUCE's timers share
+    one thread, which calls every timer that is due on each pass, so by then each other 60 Hz timer
+    of the host's has run too, however loaded the machine: JUCE's VST3 host hands the values it
+    queued for a plug-in's controller over from one. */
+void letHostTimersRun()
+{
+    struct Ticks : juce::Timer
+    {
+        std::atomic<int> count { 0 };
+        void timerCallback() override { ++count; }
+    } ticks;
+
+    ticks.startTimerHz (60);
+    while (ticks.count.load() < 2)
+        pumpMessages (2);
+}
+
 /** Values a host might set: on the patch's grid, the switch either way, the factor up to "4 x". */
 Values randomValues (std::mt19937& random)
 {
@@ -269,7 +284,7 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
                 // VST3: the values the plug-in reports from its message thread (performEdit) are
                 // queued by the host and handed back to the plug-in's controller from a 60 Hz timer,
                 // which puts them over values the host set in between (the host goes on showing its
-                // own). The plug-in reports a program's values, read when they are sent, on its message
+                // own); so the host's timers run once before it sets. The plug-in reports a program's values, read when they are sent, on its message
                 // thread; that a host setting values before any block then keeps them is checked
                 // in-process (HostView.ValuesTheHostSetsRightAfterALoadOnItsThreadStand).
                 instance->setCurrentProgram ((hostProgram + 5) % instance->getNumPrograms());
@@ -277,7 +292,7 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
                 pluginValues (*instance, program);
                 const auto programShown = ready && juce::isPositiveAndBelow (program, (int) table.size())
                                           && waitForHostToShow (audio, *instance, table[(size_t) program]);
-                pumpMessages (hostQueueMilliseconds);
+                letHostTimersRun();
 
                 const auto set = randomValues (random);
                 for (const auto& [name, value] : set)
