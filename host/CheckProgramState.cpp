@@ -284,9 +284,10 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
                 // VST3: the values the plug-in reports from its message thread (performEdit) are
                 // queued by the host and handed back to the plug-in's controller from a 60 Hz timer,
                 // which puts them over values the host set in between (the host goes on showing its
-                // own); so the host's timers run once before it sets. The plug-in reports a program's values, read when they are sent, on its message
-                // thread; that a host setting values before any block then keeps them is checked
-                // in-process (HostView.ValuesTheHostSetsRightAfterALoadOnItsThreadStand).
+                // own); so the host's timers run once before it sets. The plug-in reports a program's
+                // values on its message thread, read when they are sent; that a host setting values
+                // before any block then keeps them is checked in-process
+                // (HostView.ValuesTheHostSetsRightAfterALoadOnItsThreadStand).
                 instance->setCurrentProgram ((hostProgram + 5) % instance->getNumPrograms());
                 ready = ready && audio.waitBlocks (2);
                 pluginValues (*instance, program);
