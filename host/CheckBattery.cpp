@@ -438,11 +438,28 @@ const BatterySection batterySections[] = {
 
 int runCheck (const juce::StringArray& args)
 {
-    const auto parsed = parseCommand ("check", Synopsis::check, args, { { "--repeat", 1 }, { "--seed", 1 } }, 1);
+    const auto parsed = parseCommand ("check", Synopsis::check, args, { { "--repeat", 1 }, { "--seed", 1 }, { "--only", 1 } }, 1);
     const auto repeatOption = parsed ? numberOption ("check", *parsed, "--repeat", "N", 1, 1000, true, 1) : std::nullopt;
     const auto seedOption = repeatOption ? numberOption ("check", *parsed, "--seed", "S", 0, 4294967295.0, true, -1) : std::nullopt;
     if (! seedOption)
         return ExitCode::usage;
+
+    // --only keeps the sections whose names contain its text (any case), for working on one of them.
+    std::vector<BatterySection> order;
+    const auto* only = parsed->last ("--only");
+    for (const auto& section : batterySections)
+        if (only == nullptr || juce::String (section.name).containsIgnoreCase ((*only)[0]))
+            order.push_back (section);
+
+    if (order.empty())
+    {
+        juce::StringArray names;
+        for (const auto& section : batterySections)
+            names.add (section.name);
+        return reportError ("check: --only " + (*only)[0] + ": no section of that name; the sections are: "
+                                + names.joinIntoString (", "),
+                            ExitCode::usage);
+    }
 
     // Without a seed a repeated battery takes one at random; it is printed, so a failing order can be
     // run again. A single pass without a seed keeps the written order.
@@ -462,7 +479,6 @@ int runCheck (const juce::StringArray& args)
         std::cout << ", " << repeat << " pass(es) in random order, seed " << *seed;
     std::cout << std::endl;
 
-    std::vector<BatterySection> order (std::begin (batterySections), std::end (batterySections));
     std::mt19937 shuffler (seed.value_or (0));
     Tally tally;
 

@@ -156,6 +156,23 @@ bool waitForHostToShow (AudioThread& audio, juce::AudioProcessor& instance, cons
     return true;
 }
 
+/** Runs the message loop until a 60 Hz timer of the host's own has ticked twice. JUCE's timers share
+    one thread, which calls every timer that is due on each pass, so by then each other 60 Hz timer
+    of the host's has run too, however loaded the machine: JUCE's VST3 host hands the values it
+    queued for a plug-in's controller over from one. */
+void letHostTimersRun()
+{
+    struct Ticks : juce::Timer
+    {
+        std::atomic<int> count { 0 };
+        void timerCallback() override { ++count; }
+    } ticks;
+
+    ticks.startTimerHz (60);
+    while (ticks.count.load() < 2)
+        pumpMessages (2);
+}
+
 /** Values a host might set: on the patch's grid, the switch either way, the factor up to "4 x". */
 Values randomValues (std::mt19937& random)
 {
@@ -257,14 +274,31 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
                         changeWrong = where + "the state holds " + d + " (program's value vs state's)";
                 }
 
-                // Then another program, and at once, before any block, the host sets every parameter:
-                // save, move, restore must give back what it set, on its side and in the plug-in.
+                // Then another program; once the host shows it, the host sets every parameter: save,
+                // move, restore must give back what it set, on its side and in the plug-in.
+                //
+                // Not at once, before any block: JUCE 7.0.5's hosts keep one value per parameter for
+                // both directions, and a report of the plug-in's made before the host's own value
+                // reached it overwrites that value after it. LV2: the patch:Set the plug-in sends
+                // after a block replaces a value the host set during that block and has not sent yet.
+                // VST3: the values the plug-in reports from its message thread (performEdit) are
+                // queued by the host and handed back to the plug-in's controller from a 60 Hz timer,
+                // which puts them over values the host set in between (the host goes on showing its
+                // own); so the host's timers run once before it sets. The plug-in reports a program's
+                // values on its message thread, read when they are sent; that a host setting values
+                // before any block then keeps them is checked in-process
+                // (HostView.ValuesTheHostSetsRightAfterALoadOnItsThreadStand).
                 instance->setCurrentProgram ((hostProgram + 5) % instance->getNumPrograms());
+                ready = ready && audio.waitBlocks (2);
+                pluginValues (*instance, program);
+                const auto programShown = ready && juce::isPositiveAndBelow (program, (int) table.size())
+                                          && waitForHostToShow (audio, *instance, table[(size_t) program]);
+                letHostTimersRun();
+
                 const auto set = randomValues (random);
                 for (const auto& [name, value] : set)
                     findParameter (*instance, name)->setValueNotifyingHost (value);
                 ready = ready && audio.waitBlocks (2);
-                pluginValues (*instance, program);
                 if (juce::isPositiveAndBelow (program, (int) table.size()))
                     table[(size_t) program] = set;
 
@@ -286,7 +320,10 @@ void checkProgramStateRoundTrip (Bench& bench, Tally& tally)
 
                 if (restoreWrong.isEmpty())
                 {
-                    if (restoredProgram != program)
+                    if (! programShown)
+                        restoreWrong = where + "the host never showed the values of program " + juce::String (program)
+                                       + " before it set its own";
+                    else if (restoredProgram != program)
                         restoreWrong = where + "the plug-in is at program " + juce::String (restoredProgram) + ", not "
                                        + juce::String (program);
                     else if (const auto d = differences (set, hostValues (*instance)); d.isNotEmpty())

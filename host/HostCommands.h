@@ -23,7 +23,7 @@ constexpr int usage = 2;
 namespace Synopsis
 {
 constexpr const char* info = "PLUGIN";
-constexpr const char* check = "PLUGIN [--repeat N] [--seed S]";
+constexpr const char* check = "PLUGIN [--repeat N] [--seed S] [--only NAME]";
 constexpr const char* render = "PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]...";
 constexpr const char* compare = "A.wav B.wav [--tolerance T]";
 constexpr const char* steps = "FILE.wav [--from SECONDS] [--to SECONDS]";

@@ -33,6 +33,7 @@ void printUsage (std::ostream& out)
            "\n"
            "info     the plug-in's identity, bus layouts and parameters\n"
            "check    runs the host battery; --repeat runs it N times, each in a random order from seed S\n"
+           "         --only runs only the sections whose names contain NAME (\"program changes\")\n"
            "render   renders a WAV or AIFF file offline into a 32-bit float WAV; --set applies before the\n"
            "         audio, --at at a time in the file, both from a second thread between blocks\n"
            "compare  whether two audio files have the same shape and samples within T (default 0)\n"

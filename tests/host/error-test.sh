@@ -30,6 +30,8 @@ cases=(
     '2|check takes PLUGIN|check'
     '2|--repeat 0: N must be a whole number|check "$vst3" --repeat 0'
     '2|--seed -3: S must be a whole number|check "$vst3" --seed -3'
+    '2|--only nothing: no section of that name; the sections are: description, processing|check "$vst3" --only nothing'
+    '0|\(VST3\) description: [^:]* [0-9]+ passed, 0 failed|check "$vst3" --only DESCRIPTION'
     '1|no such file: .*/nothing.wav|render "$vst3" nothing.wav out.wav'
     '1|text.wav is not an audio file|render "$vst3" text.wav out.wav'
     '1|void.wav is empty|render "$vst3" void.wav out.wav'

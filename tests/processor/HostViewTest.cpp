@@ -4,8 +4,11 @@
 #include "ProcessorTestSupport.h"
 
 #include <array>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <random>
+#include <thread>
 
 using namespace ProcessorTestSupport;
 
@@ -132,4 +135,182 @@ TEST (HostView, ProgramChangeThenSaveMoveRestoreGivesBackWhatTheHostSaw)
                     EXPECT_EQ (processor->drive.getParameter (index), seen[(size_t) index]) << "model's value of " << index;
                 }
             }
+}
+
+namespace
+{
+thread_local bool hostIsSettingOnThisThread = false;
+
+/** A host behind a wrapper that passes announcements on as JUCE's VST3 wrapper does: a value the
+    processor announces on the message thread reaches the host at once (the controller's value and
+    performEdit); one announced on another thread is queued with the value it was announced with,
+    and reaches the host with the next block. A value the host sets reaches the processor without
+    being announced back. */
+class WrappedHost : public juce::AudioProcessorListener
+{
+public:
+    explicit WrappedHost (TonvaleLowgrinderAudioProcessor& p) : processor (p)
+    {
+        for (int index = 0; index < 9; ++index)
+            shown[(size_t) index] = processor.getParameterByIndex (index)->getValue();
+
+        processor.addListener (this);
+    }
+
+    ~WrappedHost() override { processor.removeListener (this); }
+
+    void set (int index, float value)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            shown[(size_t) index] = value;
+        }
+
+        hostIsSettingOnThisThread = true;
+        processor.getParameterByIndex (index)->setValueNotifyingHost (value);
+        hostIsSettingOnThisThread = false;
+    }
+
+    /** The next block hands the queued values to the host. */
+    void block()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (const auto& [index, value] : queued)
+            shown[(size_t) index] = value;
+        queued.clear();
+    }
+
+    float get (int index) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return shown[(size_t) index];
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        if (hostIsSettingOnThisThread || index < 0 || index >= 9)
+            return;
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            shown[(size_t) index] = value;
+        else
+            queued[index] = value;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+private:
+    TonvaleLowgrinderAudioProcessor& processor;
+    mutable std::mutex mutex;
+    std::array<float, 9> shown {};
+    std::map<int, float> queued;
+};
+
+/** Every page of every program distinct from every other, all at "1 x". */
+void fillDistinctTable (TonvaleLowgrinderAudioProcessor& processor, int salt)
+{
+    for (int program = 0; program < 12; ++program)
+        for (int channel = 0; channel < 2; ++channel)
+            for (int index = 0; index < 9; ++index)
+            {
+                const auto seed = (float) (((program * 2 + channel) * 9 + index) * 7 + salt);
+                const auto value = index == 0 ? (float) ((program + channel + salt) % 2)
+                                 : index == 8 ? 0.0f
+                                              : (float) (std::fmod (211.0 * seed, 997.0) / 1000.0);
+                processor.programs.setValue (program, channel, index, value);
+            }
+}
+} // namespace
+
+/** A whole load that a host makes on its own thread, followed at once (before any block, before the
+    message thread has run) by values the host sets: in the end the host shows exactly what the
+    plug-in holds and saves, its own values where it set them and the loaded ones elsewhere. A value
+    announced from the host's thread would be queued by the wrapper with the loaded value and handed
+    to the host after the host's own, so the host would show one value and save another. */
+TEST (HostView, ValuesTheHostSetsRightAfterALoadOnItsThreadStand)
+{
+    auto source = makeProcessor();
+    fillDistinctTable (*source, 3);
+    source->setCurrentProgram (7);
+    source->setActiveChannel (1);
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    const auto preset = source->writePatchXml (true)->toString();
+
+    struct Load
+    {
+        const char* name;
+        std::function<void (TonvaleLowgrinderAudioProcessor&)> run;
+    };
+
+    const Load loads[] = {
+        { "program change", [] (auto& p) { p.setCurrentProgram (5); } },
+        { "A/B page switch", [] (auto& p) { p.setActiveChannel (1); } },
+        { "state restore", [&] (auto& p) { p.setStateInformation (state.getData(), (int) state.getSize()); } },
+        { "preset load", [&] (auto& p) { p.loadPresetData (preset.toRawUTF8(), preset.getNumBytesAsUTF8()); } },
+        { "program change asked for inside a block",
+          [] (auto& p)
+          {
+              {
+                  const AudioThreadHandOff::BlockScope insideBlock;
+                  p.setCurrentProgram (5);
+              }
+              ASSERT_TRUE (p.waitForHandedOverChanges());
+          } },
+    };
+
+    // What the host sets at once: the switch and the factor each way from the loaded value, and gain.
+    struct Set
+    {
+        int index;
+        float value;
+    };
+    const Set sets[] = { { LowgrinderParameters::gainIndex, 0.123f }, { LowgrinderParameters::onBypassIndex, -1.0f },
+                         { LowgrinderParameters::oversamplingIndex, 1.0f / 3.0f } };
+
+    for (const auto& load : loads)
+    {
+        SCOPED_TRACE (load.name);
+        auto processor = makeProcessor();
+        fillDistinctTable (*processor, 0);
+        processor->prepareToPlay (48000.0, 256);
+        WrappedHost host (*processor);
+        const auto before = parameterValues (*processor);
+
+        std::map<int, float> hostSet;
+        std::thread hostThread ([&]
+        {
+            load.run (*processor);
+            for (const auto& set : sets)
+            {
+                const auto value = set.value >= 0.0f ? set.value : 1.0f - processor->getParameterByIndex (set.index)->getValue();
+                hostSet[set.index] = value;
+                host.set (set.index, value);
+            }
+        });
+        hostThread.join();
+
+        host.block();
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        const auto program = processor->getCurrentProgram();
+        for (int index = 0; index < 9; ++index)
+        {
+            const auto live = processor->getParameterByIndex (index)->getValue();
+            EXPECT_NEAR (host.get (index), live, 1.0e-5f) << "host's value of " << index;
+            EXPECT_NEAR (processor->programs.getActiveValue (program, index), live, 1.0e-5f) << "saved value of " << index;
+
+            if (const auto set = hostSet.find (index); set != hostSet.end())
+            {
+                EXPECT_NEAR (live, set->second, 1.0e-5f) << "value the host set of " << index;
+            }
+            else if (index != LowgrinderParameters::oversamplingIndex)
+            {
+                EXPECT_NE (live, before[(size_t) index]) << "the load did not reach " << index;
+            }
+        }
+    }
 }
