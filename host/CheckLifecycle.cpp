@@ -84,7 +84,14 @@ void checkLifecycleOffMessageThread (Bench& bench, Tally& tally)
             // restart runs.
             std::this_thread::sleep_for (std::chrono::milliseconds ((int) (unit (random) * 130.0f)));
             books.lock();
-            instance.reset();
+            {
+                // JUCE's hosting objects belong to the message thread, and their timers run there:
+                // holding its lock keeps them still while the instance goes here, on this thread.
+                // JUCE's host then runs its teardown on this thread too, so the plug-in is destroyed
+                // off the message thread, as a host's own thread destroys it.
+                const juce::MessageManagerLock messageThreadStill;
+                instance.reset();
+            }
             books.unlock();
             ++destroyed;
         }
