@@ -1,5 +1,4 @@
-#include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "../../support/JuceTestEnvironment.h"
 
 #include <dlfcn.h>
 
@@ -9,17 +8,6 @@ juce::JUCEApplicationBase* createNoApplication()
 {
     return nullptr;
 }
-
-// One MessageManager and Desktop for the whole program, on the test's thread.
-class JuceGuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -36,6 +24,6 @@ int main (int argc, char** argv)
         dlopen (library, RTLD_LAZY | RTLD_NODELETE);
 
     ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new JuceGuiEnvironment);
+    ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment);
     return RUN_ALL_TESTS();
 }
