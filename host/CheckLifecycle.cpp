@@ -21,8 +21,10 @@ void checkLifecycleOffMessageThread (Bench& bench, Tally& tally)
     std::mutex errorLock;
     juce::String firstError;
 
-    // The host keeps its own books of instances in order: two threads never create or destroy at the
-    // same moment (JUCE's VST3 host shares one module handle between its instances unguarded).
+    // The host keeps its own books of instances in order: two threads never create, prepare or destroy
+    // at the same moment. JUCE's VST3 host shares one module handle between its instances unguarded,
+    // and JUCE's LV2 host saves and restores an instance's state in prepareToPlay through the one lilv
+    // world all its instances share, which is not safe from two threads at once.
     std::mutex bookkeeping;
 
     auto worker = [&] (int index)
@@ -39,9 +41,9 @@ void checkLifecycleOffMessageThread (Bench& bench, Tally& tally)
             // the instance and waits for it; everything after happens on this thread.
             std::unique_lock<std::mutex> books (bookkeeping);
             auto instance = bench.loader.instantiate (bench.description, rate, blockSize, error);
-            books.unlock();
             if (instance == nullptr)
             {
+                books.unlock();
                 const std::lock_guard<std::mutex> lock (errorLock);
                 firstError = firstError.isEmpty() ? error : firstError;
                 break;
@@ -53,6 +55,7 @@ void checkLifecycleOffMessageThread (Bench& bench, Tally& tally)
             instance->setBusesLayout (layout);
             instance->enableAllBuses();
             instance->prepareToPlay (rate, blockSize);
+            books.unlock();
 
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
