@@ -175,6 +175,13 @@ int main (int argc, char** argv)
     XSendEvent (display, window, False, NoEventMask, &event);
     XFlush (display);
 
+    // JUCE's X11 event loop can leave a message that came in during one of its own round trips in
+    // Xlib's queue until the next event reaches its socket. On a desktop the pointer's next move
+    // brings one; a bare Xvfb sends nothing by itself, so the hand leaves the close button here.
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    XWarpPointer (display, None, window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
+    XFlush (display);
+
     const auto quitDeadline = Clock::now() + std::chrono::seconds (20);
     while (Clock::now() < quitDeadline)
     {
