@@ -19,7 +19,22 @@ public:
 
 private:
     juce::AudioPluginFormat* findFormat (const juce::String& name) const;
+    juce::AudioPluginFormat* lv2FormatFindingFirst (const juce::File& bundle);
 
+    /** A folder of our own, removed with the loader. */
+    struct ScratchFolder
+    {
+        ~ScratchFolder()
+        {
+            if (folder != juce::File())
+                folder.deleteRecursively (false);
+        }
+        juce::File folder;
+    };
+
+    // Declared before the formats, so it outlives them: the LV2 host reads the bundle through it.
+    ScratchFolder lv2Home;
+    bool lv2BundleFirst = false; // the format read the given bundle before the standard folders
     juce::AudioPluginFormatManager formats;
 };
 
