@@ -42,6 +42,10 @@ std::size_t allocations() { return allocationCount.load(); }
 std::size_t locks() { return lockCount.load(); }
 } // namespace AllocationCounter
 
+// Everything below replaces a library function for the whole process, the plug-in libraries a test
+// loads included, so it is exported whatever the build's default visibility.
+#pragma GCC visibility push(default)
+
 // The malloc family, forwarded to glibc's own entry points.
 extern "C"
 {
@@ -129,3 +133,5 @@ void operator delete (void* p, std::align_val_t) noexcept { free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { free (p); }
+
+#pragma GCC visibility pop
