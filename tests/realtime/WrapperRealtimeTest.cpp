@@ -113,12 +113,13 @@ TEST_P (WrapperRealtime, HostChangesOnTheAudioThreadNeitherAllocateNorLock)
 
     hosted->instance->prepareToPlay (48000.0, 512);
 
-    // The counter sees into the plug-in: saving its state there allocates.
+    // The counter sees into the plug-in: saving its state there allocates and takes locks.
     {
         juce::MemoryBlock state;
         AllocationCounter::Scope armed;
         hosted->instance->getStateInformation (state);
         EXPECT_GT (AllocationCounter::allocations(), 0u);
+        EXPECT_GT (AllocationCounter::locks(), 0u);
     }
 
     // A first run warms up whatever the hosting side makes on its first blocks; each run after it
