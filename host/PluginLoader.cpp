@@ -121,7 +121,7 @@ bool PluginLoader::describe (const juce::File& bundle, juce::PluginDescription& 
 
         for (const auto& other : otherCopiesOnTheStandardPath (bundle, uri))
             std::cerr << "note: " << uri << " is also installed in " << other.getFullPathName()
-                      << "; JUCE's LV2 host runs the plug-in from the bundle given, but may show its editor from that copy\n";
+                      << "; JUCE's LV2 host runs the plug-in from the bundle given, but may load its editor's library from that copy\n";
     }
     else
     {

@@ -1,7 +1,9 @@
 // Two copies of the LV2 library in one host. A host that finds the plug-in in two folders (say
 // ~/.lv2 and /usr/lib/lv2) runs the plug-in from one copy and may take the editor from the other:
-// lilv's world holds both bundles' editor binaries. JUCE's editor side then runs a timer thread of
-// its own in that copy, which nothing stops, and the host unloads the copy when the editor closes.
+// lilv's world holds both bundles' editor binaries. The editor must then still be made and driven
+// by the copy that runs the plug-in, on the host's thread, as with one copy: JUCE's editor side in
+// the other copy would leave the plug-in's copy running its own message thread beside the host's,
+// both in one editor. And the host may unload the editor's copy when the editor closes.
 // Here the host is written out with the LV2 C API alone, so it does exactly that, every time.
 
 #include <gtest/gtest.h>
@@ -63,6 +65,16 @@ int threadsNamed (const std::string& name)
     return count;
 }
 
+/** Threads of this process that carry no name of their own (JUCE's plug-in message thread is one:
+    its name is longer than Linux takes, so it keeps the process's). */
+int unnamedThreads()
+{
+    std::ifstream own ("/proc/self/comm");
+    std::string name;
+    std::getline (own, name);
+    return threadsNamed (name);
+}
+
 /** A folder of its own under the temporary folder, removed at the end. */
 struct ScratchFolder
 {
@@ -94,7 +106,7 @@ void sleepFor (int milliseconds)
 }
 } // namespace
 
-TEST (Lv2LibraryCopies, AnEditorShownFromASecondCopyOfTheLibraryCanBeClosedAndThatCopyReleased)
+TEST (Lv2LibraryCopies, AnEditorAskedOfASecondCopyRunsInThePluginsCopyAndThatCopyCanBeReleased)
 {
     XInitThreads();
     XSetErrorHandler (ignoreXError);
@@ -156,7 +168,8 @@ TEST (Lv2LibraryCopies, AnEditorShownFromASecondCopyOfTheLibraryCanBeClosedAndTh
     ASSERT_NE (editor, nullptr);
     ASSERT_EQ (editorUri, editor->URI);
 
-    const auto timersBefore = threadsNamed ("JUCE Timer");
+    // The plug-in's copy runs its message thread; nothing else starts or stops threads here.
+    const auto threadsBefore = unnamedThreads();
 
     const LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, instance };
     const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
@@ -167,31 +180,41 @@ TEST (Lv2LibraryCopies, AnEditorShownFromASecondCopyOfTheLibraryCanBeClosedAndTh
     LV2UI_Handle shown = editor->instantiate (editor, pluginUri.c_str(), bundlePath.c_str(), write, nullptr,
                                               &widget, editorFeatures);
     ASSERT_NE (shown, nullptr);
+    EXPECT_NE (widget, nullptr);
+
+    // The host's thread is the plug-in's message thread while the editor is open: the plug-in's
+    // copy stopped its own, and no thread of either copy runs the editor's messages beside it.
+    EXPECT_EQ (unnamedThreads(), threadsBefore - 1);
 
     const auto* idle = static_cast<const LV2UI_Idle_Interface*> (editor->extension_data (LV2_UI__idleInterface));
+    const auto* resize = static_cast<const LV2UI_Resize*> (editor->extension_data (LV2_UI__resize));
     ASSERT_NE (idle, nullptr);
+    ASSERT_NE (resize, nullptr);
     for (int i = 0; i < 40; ++i)
     {
-        idle->idle (shown);
+        EXPECT_EQ (idle->idle (shown), 0);
+        if (i == 20)
+        {
+            EXPECT_EQ (resize->ui_resize (shown, 919, 749), 0);
+        }
         sleepFor (10);
     }
 
-    EXPECT_GT (threadsNamed ("JUCE Timer"), timersBefore);
+    // The editor's timers run on the plug-in's copy's timer thread; the second copy starts none.
+    EXPECT_LE (threadsNamed ("JUCE Timer"), 1);
 
     editor->cleanup (shown);
+    EXPECT_EQ (unnamedThreads(), threadsBefore) << "the plug-in's copy takes its message thread back, alone";
     dlclose (secondCopy);
 
-    // The timer thread wakes at least every 100 ms; it must find its code still there.
+    // Whatever of the second copy may still run must find its code there.
     sleepFor (400);
     EXPECT_NE (dlopen (second.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
-        << "the host's dlclose unloaded the copy that showed the editor";
+        << "the host's dlclose unloaded the copy that was asked for the editor";
 
     plugin->cleanup (instance);
     dlclose (firstCopy);
-
-    // What makes the case: the plug-in's copy stopped its timer thread with its last instance, the
-    // editor's copy has none to stop it, so its timer thread is still running.
-    EXPECT_EQ (threadsNamed ("JUCE Timer"), 1);
+    EXPECT_EQ (unnamedThreads(), 1) << "a thread of a copy outlived the last instance";
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
 }
