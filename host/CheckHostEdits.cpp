@@ -11,6 +11,7 @@
 #include <atomic>
 #include <iostream>
 #include <random>
+#include <thread>
 
 namespace Battery
 {
@@ -154,9 +155,37 @@ private:
     juce::AudioProcessor& instance;
 };
 
+/** Rounds of a scenario that went wrong: how many, and what the first one found. */
+struct WrongRounds
+{
+    void add (int round, const juce::String& what)
+    {
+        if (count++ == 0)
+            first = "round " + juce::String (round + 1) + ": " + what;
+    }
+
+    juce::String describe (int rounds) const
+    {
+        return juce::String (count) + " of " + juce::String (rounds) + " rounds wrong; the first, " + first;
+    }
+
+    int count = 0;
+    juce::String first;
+};
+
+/** Sets the host's Program parameter from a thread of the host's other than its message thread, as
+    a validator's test thread or the host's automation does. JUCE's host queues the value for its
+    message thread: its next timer tick, or a restore or save before that, hands it to the plug-in. */
+void setProgramFromAnotherThread (juce::AudioPluginInstance& instance, int program)
+{
+    auto* parameter = findParameter (instance, "Program");
+    const auto value = (float) program / (float) juce::jmax (1, instance.getNumPrograms() - 1);
+    std::thread ([parameter, value] { parameter->setValueNotifyingHost (value); }).join();
+}
+
 void runEditScenarios (juce::AudioPluginInstance& instance, const juce::String& editor, Tally& tally)
 {
-    constexpr int restoreRounds = 12, pairRounds = 40;
+    constexpr int restoreRounds = 16, pairRounds = 40;
     const auto numPrograms = instance.getNumPrograms();
 
     if (! loadProgramTable (instance))
@@ -172,47 +201,68 @@ void runEditScenarios (juce::AudioPluginInstance& instance, const juce::String& 
     juce::MemoryBlock saved;
     instance.getStateInformation (saved);
 
+    std::mt19937 random (29);
+    std::uniform_int_distribution<int> otherProgram (0, numPrograms - 2);
+
     // The host changes the program through the wrapper's Program parameter, then restores; then
-    // nothing happens for 200 ms, no audio either.
+    // nothing happens for 200 ms, no audio either, while the host's message loop runs. Every other
+    // round the parameter is set from another of the host's threads, and the restore on the message
+    // thread hands the program change to the plug-in right before it restores: the values a plug-in
+    // announced late for that program then reached the host after the restore.
     AnnouncementThreads announcements (instance);
-    juce::String restoreWrong;
-    for (int round = 0; round < restoreRounds && restoreWrong.isEmpty(); ++round)
+    WrongRounds restoreWrong;
+    for (int round = 0; round < restoreRounds; ++round)
     {
-        instance.setCurrentProgram (round % (numPrograms - 1));
+        const auto program = otherProgram (random);
+        const auto fromAnotherThread = round % 2 == 0;
+        if (fromAnotherThread)
+            setProgramFromAnotherThread (instance, program);
+        else
+            instance.setCurrentProgram (program);
         instance.setStateInformation (saved.getData(), (int) saved.getSize());
         pumpMessages (200);
 
         if (const auto wrong = compare (instance, restoredProgram); wrong.isNotEmpty())
-            restoreWrong = "round " + juce::String (round + 1) + " (program " + juce::String (round % (numPrograms - 1))
-                           + " before the restore): " + wrong;
+            restoreWrong.add (round, "program " + juce::String (program) + " set "
+                                         + (fromAnotherThread ? "from another thread" : "on the message thread")
+                                         + " before the restore: " + wrong);
     }
-    tally.check ("program change, restore, 200 ms without audio " + editor + ", " + juce::String (restoreRounds)
-                     + " rounds: the plug-in's patch and the host's values are what was restored",
-                 restoreWrong.isEmpty(), restoreWrong);
+    tally.check ("program change, restore, 200 ms without audio " + editor + ": the plug-in's patch and the "
+                     "host's values are what was restored, in each of " + juce::String (restoreRounds) + " rounds",
+                 restoreWrong.count == 0, restoreWrong.describe (restoreRounds));
 
-    // Two program changes 0 to 30 ms apart on the host's thread.
-    std::mt19937 random (29);
+    // Two program changes 0 to 30 ms apart on the host's thread, then the host's message loop runs
+    // for a few of its timer's periods. A round that went wrong starts the next from a fresh table.
+    instance.setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages (200);
     std::uniform_int_distribution<int> anyProgram (0, numPrograms - 1), gap (0, 30);
-    int last = restoredProgram;
+    WrongRounds pairWrong;
     for (int round = 0; round < pairRounds; ++round)
     {
-        instance.setCurrentProgram (anyProgram (random));
+        const auto first = anyProgram (random), second = anyProgram (random);
+        instance.setCurrentProgram (first);
         pumpMessages (gap (random));
-        last = anyProgram (random);
-        instance.setCurrentProgram (last);
+        instance.setCurrentProgram (second);
+        pumpMessages (50);
+
+        auto wrong = everyProgramIntact (instance);
+        if (wrong.isEmpty())
+            wrong = compare (instance, second);
+        if (wrong.isNotEmpty())
+        {
+            pairWrong.add (round, "programs " + juce::String (first) + " then " + juce::String (second) + ": " + wrong);
+            loadProgramTable (instance);
+            pumpMessages (200);
+        }
     }
-    pumpMessages (200);
+    tally.check ("two program changes 0-30 ms apart " + editor + ": every program keeps its values and the host "
+                     "shows the second one's, in each of " + juce::String (pairRounds) + " rounds",
+                 pairWrong.count == 0, pairWrong.describe (pairRounds));
 
     const auto onHostThread = announcements.onHostThread.load(), elsewhere = announcements.elsewhere.load();
     tally.check ("the plug-in announced the programs' values " + editor + ", all on the host's thread",
                  onHostThread > 0 && elsewhere == 0,
                  juce::String (onHostThread) + " on the host's thread, " + juce::String (elsewhere) + " on another");
-
-    const auto intact = everyProgramIntact (instance);
-    const auto current = compare (instance, last);
-    tally.check ("two program changes 0-30 ms apart " + editor + ", " + juce::String (pairRounds)
-                     + " rounds: every program keeps its values, and the host shows the last one's",
-                 intact.isEmpty() && current.isEmpty(), intact.isNotEmpty() ? intact : current);
 }
 } // namespace
 
@@ -228,10 +278,10 @@ void checkHostEditsWithoutAudio (Bench& bench, Tally& tally)
 
     {
         auto instance = bench.create (48000.0, 512);
-        if (instance == nullptr || instance->getNumPrograms() < 3)
+        if (instance == nullptr || instance->getNumPrograms() < 3 || findParameter (*instance, "Program") == nullptr)
         {
             tally.check ("program changes and restores on the host's thread", false,
-                         instance == nullptr ? bench.error : "the host sees fewer than 3 programs");
+                         instance == nullptr ? bench.error : "the host sees fewer than 3 programs, or no Program parameter");
             return;
         }
         runEditScenarios (*instance, "with the editor closed", tally);
