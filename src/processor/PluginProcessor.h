@@ -98,6 +98,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Every change of a parameter's value, on the thread that made it. The VST3 and LV2 wrappers
+        (our mended copies, cmake/juce-mends) call it directly with a host's value in the audio call,
+        not through the parameter's listener list, whose lock the audio thread must not take: so the
+        processor must stay the only listener of its parameters (the editor reads their values). */
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
