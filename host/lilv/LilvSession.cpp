@@ -5,6 +5,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -57,7 +58,8 @@ struct Node
 };
 } // namespace
 
-LilvSession::LilvSession (const std::string& pluginUri, double sampleRate, uint32_t maxBlockSize)
+LilvSession::LilvSession (const std::string& pluginUriToLoad, double sampleRate, uint32_t maxBlockSize)
+    : pluginUri (pluginUriToLoad)
 {
     uri.atomSequence = urids.map (LV2_ATOM__Sequence);
     uri.atomChunk = urids.map (LV2_ATOM__Chunk);
@@ -393,5 +395,31 @@ bool LilvSession::restoreState (const std::string& text)
     lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
     lilv_state_free (state);
     return true;
+}
+
+bool LilvSession::loadProgramPreset (int program)
+{
+    const Node presetClass (lilv_new_uri (world, LV2_PRESETS__Preset));
+    const auto wanted = pluginUri + ":preset" + std::to_string (program + 1);
+    LilvNodes* presets = lilv_plugin_get_related (plugin, presetClass);
+    bool loaded = false;
+
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        if (wanted != lilv_node_as_uri (preset))
+            continue;
+
+        if (LilvState* state = lilv_state_new_from_world (world, urids.mapFeatureData(), preset))
+        {
+            lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
+            lilv_state_free (state);
+            loaded = true;
+        }
+        break;
+    }
+
+    lilv_nodes_free (presets);
+    return loaded;
 }
 } // namespace lilvhost

@@ -97,6 +97,10 @@ public:
     std::string saveState();
     /** Restores a state saveState made (between run calls, as hosts do); false when it can't. */
     bool restoreState (const std::string& state);
+    /** Loads the plug-in's preset that selects a program, as a host's preset menu does: JUCE
+        publishes program i as the preset <plug-in URI>:preset(i + 1), whose state holds i in the
+        plug-in's "Program" property. False when the plug-in has no such preset. */
+    bool loadProgramPreset (int program);
 
 private:
     bool findPorts();
@@ -104,6 +108,7 @@ private:
     void countNotifications();
 
     std::string error;
+    std::string pluginUri;
     UridMap urids;
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;

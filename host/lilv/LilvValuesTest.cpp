@@ -1,6 +1,7 @@
 // What an LV2 host learns of the plug-in's values, through lilv as Ardour and jalv host it: a
 // patch:Get is answered with patch:Set of the current values on the control output, and values that
-// change on the plug-in's side (a state restore) come out as patch:Set unasked, within a few blocks.
+// change on the plug-in's side (a state restore, a program load) come out as patch:Set unasked,
+// within a few blocks.
 
 #include "LilvSession.h"
 
@@ -113,4 +114,44 @@ TEST (LilvValues, AStateRestoredThroughLilvComesOutUnasked)
     const auto all = f.run ({}, 9);
     for (const auto& [name, value] : values)
         EXPECT_NEAR (all.count (f.urid (name)) != 0 ? all.at (f.urid (name)) : -1.0f, value, 1.0e-5f) << name;
+}
+
+// A change made on the plug-in's side, here a program its preset selects (a program load runs the
+// same road as the editor's: each parameter set and announced on the thread that made the change),
+// comes out as patch:Set unasked within a few blocks, the last value of each property the current
+// one.
+TEST (LilvValues, AProgramLoadedOnThePlugInsSideComesOutUnaskedInOrder)
+{
+    Fixture f;
+    ASSERT_EQ (f.session.getError(), "");
+    f.run();
+
+    // The host moves two of program 0's values away from the defaults that every program starts at.
+    const std::map<std::string, float> moved { { "gain", 0.25f }, { "low", 0.75f } };
+    f.run ({ { 0, f.urid ("gain"), moved.at ("gain") }, { 0, f.urid ("low"), moved.at ("low") } });
+    f.run();
+
+    const auto expectProgram = [&] (const std::map<LV2_URID, float>& reported, bool programZero, const char* what)
+    {
+        ASSERT_EQ (reported.size(), 9u) << what << ": not every value came out within " << fewBlocks << " blocks";
+        for (const auto& parameter : f.session.getParameters())
+        {
+            const auto found = reported.find (parameter.urid);
+            ASSERT_NE (found, reported.end()) << what << ": " << parameter.label << " did not come out";
+            const auto isMoved = programZero ? moved.find (parameter.label) : moved.end();
+            EXPECT_NEAR (found->second, isMoved != moved.end() ? isMoved->second : parameter.defaultValue, 1.0e-5f)
+                << what << ": " << parameter.label;
+        }
+    };
+
+    ASSERT_TRUE (f.session.loadProgramPreset (1)) << "no preset selects program 1";
+    expectProgram (f.run ({}, 9), false, "program 1 loaded");
+
+    ASSERT_TRUE (f.session.loadProgramPreset (0)) << "no preset selects program 0";
+    expectProgram (f.run ({}, 9), true, "program 0 loaded again");
+
+    // Two loads before the next block: what comes out last is the second program's.
+    ASSERT_TRUE (f.session.loadProgramPreset (1));
+    ASSERT_TRUE (f.session.loadProgramPreset (0));
+    expectProgram (f.run(), true, "programs 1 then 0 loaded between two blocks");
 }
