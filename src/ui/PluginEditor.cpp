@@ -7,24 +7,6 @@
 
 using namespace EditorLayout;
 
-juce::Point<int> EditorLayout::openingSize (float scale, bool scaleWasSet, int defaultWidth, int defaultHeight)
-{
-    double width = defaultWidth, height = defaultHeight;
-
-    if (scaleWasSet && std::isfinite (scale) && scale >= smallestOpeningScale)
-    {
-        width = std::round ((double) baseWidth * scale);
-        height = std::round ((double) baseHeight * scale);
-    }
-
-    // jlimit on doubles first: a huge or non-finite number never reaches an int conversion.
-    auto limit = [] (double value, int lowest, int highest) {
-        return std::isfinite (value) ? (int) juce::jlimit ((double) lowest, (double) highest, value) : lowest;
-    };
-
-    return { limit (width, minWidth, maxWidth), limit (height, minHeight, maxHeight) };
-}
-
 //==============================================================================
 juce::Font TonvaleLowgrinderAudioProcessorEditor::PopupDisplayFont2xLaf::getSliderPopupFont (juce::Slider&)
 {
@@ -142,6 +124,11 @@ TonvaleLowgrinderAudioProcessorEditor::TonvaleLowgrinderAudioProcessorEditor (To
     setSize (size.x, size.y);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
 
+    // The limits' constrainer gives every width the ratio's own height; the size this editor opens
+    // at (919 x 750 where the ratio gives 749, say) is one an editor had, and stays as it was.
+    if (getWidth() != size.x || getHeight() != size.y)
+        setSize (size.x, size.y);
+
     timerCallback();
     startTimerHz (24);
 }
@@ -183,7 +170,7 @@ void TonvaleLowgrinderAudioProcessorEditor::resized()
     }
 
     const auto scale = (float) getWidth() / (float) baseWidth;
-    processor.uiScale.store (scale);
+    processor.uiScale.store (scaleForSize (getWidth(), getHeight()));
 
     effectContainer_->setTransform (juce::AffineTransform::scale (scale * 0.5f));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorLayout.h"
 #include "EditorSettings.h"
 #include "FilmStripKnobs.h"
 #include "FourStateButtons.h"
@@ -14,24 +15,6 @@
 #include <memory>
 
 class TonvaleLowgrinderAudioProcessorEditor;
-
-namespace EditorLayout
-{
-inline constexpr int baseWidth = 650;
-inline constexpr int baseHeight = 530;
-inline constexpr int minWidth = 460, minHeight = 375;
-inline constexpr int maxWidth = 1300, maxHeight = 1060;
-/** 650 / 530 in single precision, widened. */
-inline constexpr double aspectRatio = (double) (650.0f / 530.0f);
-/** A scale below this (a state whose "SCALE" had no value reads as 0) opens at the default size. */
-inline constexpr float smallestOpeningScale = 0.5f;
-
-/** The editor's size when it opens. With a scale that an editor or a restored state set (and that is
-    at least smallestOpeningScale): 650 s x 530 s rounded to the nearest pixel, so an editor reopens
-    at the size it had. Otherwise the default size from the settings file. Either way clamped to the
-    resize limits, non-finite numbers included. */
-juce::Point<int> openingSize (float scale, bool scaleWasSet, int defaultWidth, int defaultHeight);
-} // namespace EditorLayout
 
 /** The pedal: the artwork with its footswitch and five knobs, under the top bar and the settings
     panel. It maps its controls onto the nine parameters (sending no gesture messages, as the
