@@ -2,10 +2,8 @@
 #include "PatchValueCodec.h"
 #include "PedalLayout.h"
 
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 using namespace EditorTest;
 
@@ -453,23 +451,33 @@ TEST_F (EditorRefreshTest, TheMeterShowsTheInputPeakWhileOnAndNothingWhileBypass
 TEST_F (EditorRefreshTest, AChangeArrivingWhileTheEditorRefreshesIsNotLost)
 {
     auto& editor = openEditor();
-    std::atomic<bool> done { false };
 
-    // Another thread automates the gain while the message thread refreshes; its last value must
-    // be on the knob after the next tick, whenever it arrived.
-    std::thread automation ([this, &done] {
-        for (int i = 0; i < 4000; ++i)
-            processor->gain->setValueNotifyingHost ((float) (i % 1000) / 1000.0f);
-        processor->gain->setValueNotifyingHost (0.123f);
-        done = true;
-    });
+    // Something that watches the settings panel changes the gain the moment the panel appears, as
+    // a host answering what it sees may: that change arrives while the refresh is still at work.
+    struct ChangesTheGainWhenShown : juce::ComponentListener
+    {
+        explicit ChangesTheGainWhenShown (TonvaleLowgrinderAudioProcessor& p) : processor (p) {}
+        void componentVisibilityChanged (juce::Component& component) override
+        {
+            if (component.isVisible())
+                processor.gain->setValueNotifyingHost (0.123f);
+        }
+        TonvaleLowgrinderAudioProcessor& processor;
+    } watcher (*processor);
+    editor.getSettingsPanel().addComponentListener (&watcher);
 
-    while (! done)
-        editor.timerCallback();
-    automation.join();
+    // A restored state shows the panel and asks for a refresh of the controls.
+    ASSERT_NEAR (editor.getKnob (0).getValue(), 0.672, 1.0e-6);
+    processor->settingsPanelVisible = true;
+    processor->controlsRefreshPending = true;
 
     editor.timerCallback();
-    EXPECT_NEAR (editor.getKnob (0).getValue(), 0.123, 1.0e-6);
+    ASSERT_TRUE (editor.getSettingsPanel().isVisible());
+    EXPECT_TRUE (processor->controlsRefreshPending.load()) << "the gain changed during the refresh: the next tick must show it";
+
+    editor.timerCallback();
+    EXPECT_NEAR (editor.getKnob (0).getValue(), 0.123, 1.0e-6) << "the change that came during the refresh was lost";
+    editor.getSettingsPanel().removeComponentListener (&watcher);
 }
 
 TEST_F (EditorRefreshTest, ClosingTheEditorWritesItsSettingsFile)
