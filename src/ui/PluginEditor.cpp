@@ -236,5 +236,7 @@ void TonvaleLowgrinderAudioProcessorEditor::refreshPresetDisplay()
 
 void TonvaleLowgrinderAudioProcessorEditor::showPresetInList (const juce::String& path)
 {
-    topPanel_->getPresetList().showPreset (path);
+    auto& list = topPanel_->getPresetList();
+    list.refresh();
+    list.showPreset (path);
 }

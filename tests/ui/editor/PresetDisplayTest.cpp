@@ -117,3 +117,35 @@ TEST_F (PresetDisplayTest, TheArrowsFollowTheLivePresetWhenTheHostChangesProgram
         EXPECT_EQ (arrows (editor), step.arrows) << "program " << step.program;
     }
 }
+
+TEST_F (PresetDisplayTest, ASaveThroughTheEditorShowsTheFolderAsItIsNow)
+{
+    setPreset (0, 0, alpha);
+    auto& editor = openEditorOnDesktop();
+    auto& menu = editor.getTopPanel().getPresetMenu();
+    auto& list = editor.getTopPanel().getPresetList();
+    ASSERT_EQ (arrows (editor), "previous off, next on");
+
+    // "Save Preset As..." onto Zenith, the last of the list (the dialog asked before replacing it).
+    processor->gain->setValueNotifyingHost (0.9f);
+    answerSaveDialogWith (zenith);
+    menu.menuItemChosen (Morvex::Tonvale::Menu::savePresetAsItem);
+    EXPECT_EQ (livePath(), zenith.getFullPathName());
+    EXPECT_EQ (shownName (editor), "Zenith");
+    EXPECT_EQ (arrows (editor), "previous on, next off");
+
+    // Another program adds a preset to the folder; then "Save Preset" writes over Zenith again.
+    const auto added = writePreset ("Zulu");
+    processor->gain->setValueNotifyingHost (0.3f);
+    menu.menuItemChosen (Morvex::Tonvale::Menu::savePresetItem);
+    ASSERT_EQ (alerts.shown.size(), 1u) << "no overwrite question was asked";
+    EXPECT_EQ (alerts.shown[0].getTitle(), "Zenith is already exist.");
+    alerts.callbacks[0] (0);
+
+    auto reader = std::make_unique<TonvaleLowgrinderAudioProcessor>();
+    ASSERT_EQ (reader->loadPresetFile (zenith), PatchResult::presetApplied);
+    EXPECT_NEAR (reader->gain->get(), 0.3f, 1.0e-5f) << "the editor's save path wrote the file";
+    EXPECT_TRUE (list.getPresetFiles().contains (added)) << "the list did not read the folder again after the save";
+    EXPECT_EQ (shownName (editor), "Zenith");
+    EXPECT_EQ (arrows (editor), "previous on, next on") << "Zulu now follows Zenith";
+}
