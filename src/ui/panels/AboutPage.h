@@ -3,9 +3,9 @@
 #include "Animations.h"
 #include "EditorArtwork.h"
 #include "EditorLayout.h"
+#include "Launcher.h"
 #include "ProductInfo.h"
 #include "SharedConstants.h"
-#include "platform/Launcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

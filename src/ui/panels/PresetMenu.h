@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Alerts.h"
+#include "Launcher.h"
 #include "LookAndFeel.h"
 #include "PluginProcessor.h"
 #include "PresetList.h"
 #include "ProductInfo.h"
 #include "SvgButtons.h"
-#include "platform/Launcher.h"
 #include "platform/SaveChooser.h"
 
 #include <cmath>

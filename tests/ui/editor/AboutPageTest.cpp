@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
+#include "Launcher.h"
 #include "panels/AboutPage.h"
-#include "platform/Launcher.h"
 
 #include <limits>
 #include <tuple>
