@@ -3,7 +3,6 @@
 #include "Animations.h"
 #include "EditorArtwork.h"
 #include "EditorLayout.h"
-#include "Launcher.h"
 #include "ProductInfo.h"
 #include "SharedConstants.h"
 
@@ -43,7 +42,6 @@ public:
         logo_ = std::make_unique<Morvex::Animation::Strip> (EditorArtwork::logoStrip(), EditorArtwork::logoFrameHeight);
         addAndMakeVisible (*logo_);
         logo_->setURL (ProductInfo::webLink);
-        logo_->openLink = [] (const juce::String& address) { Morvex::Platform::getLauncher().open (address); };
 
         credits_ = std::make_unique<Morvex::Animation::ScrollingString> (SharedConstants::creditNames);
         credits_->setFont (juce::Font (SharedConstants::openSansRegular()));
