@@ -96,6 +96,16 @@ TonvaleLowgrinderAudioProcessorEditor::TonvaleLowgrinderAudioProcessorEditor (To
         settingsPanel_->setVisible (visible);
     };
 
+    // The panel's knobs show their values in the editor's own bubble layer: the panel is thinner
+    // than a bubble, and a bubble of no parent would be a bare window of its own.
+    bubbleLayer_ = std::make_unique<Morvex::BubbleLayer>();
+    bubbleLayer_->setInterceptsMouseClicks (false, false);
+    bubbleLayer_->setAlwaysOnTop (true);
+    addAndMakeVisible (*bubbleLayer_);
+
+    for (auto* knob : { &settingsPanel_->getInputKnob(), &settingsPanel_->getDryWetKnob() })
+        knob->setPopupDisplayEnabled (true, true, bubbleLayer_.get(), 2000);
+
     auto& inputKnob = settingsPanel_->getInputKnob();
     inputKnob.setValue (processor.inputVol->get(), juce::dontSendNotification);
     inputKnob.onValueChange = [this, &inputKnob] { *processor.inputVol = (float) inputKnob.getValue(); };
@@ -180,6 +190,7 @@ void TonvaleLowgrinderAudioProcessorEditor::resized()
     };
     placeScaled (*topPanel_, PedalLayout::topBar);
     placeScaled (*settingsPanel_, PedalLayout::settingsPanel);
+    placeScaled (*bubbleLayer_, { 0, 0, baseWidth, baseHeight });
 
     topPanel_->toFront (true);
 

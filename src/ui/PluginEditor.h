@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BubbleLayer.h"
 #include "EditorLayout.h"
 #include "EditorSettings.h"
 #include "FilmStripKnobs.h"
@@ -53,8 +54,9 @@ public:
         juce::Font getSliderPopupFont (juce::Slider&) override;
     };
 
-    /** The background artwork, painted at its own size at (0, 0); the editor scales it. */
-    class EffectContainer : public juce::Component
+    /** The background artwork, painted at its own size at (0, 0); the editor scales it. The pedal
+        knobs' value bubbles open in it and stay inside it. */
+    class EffectContainer : public Morvex::BubbleLayer
     {
     public:
         EffectContainer();
@@ -71,6 +73,9 @@ public:
     MorvexKnob10& getKnob (int index) noexcept { return *knobs()[(size_t) juce::jlimit (0, 4, index)]; }
     TopPanel& getTopPanel() noexcept { return *topPanel_; }
     SettingsPanel& getSettingsPanel() noexcept { return *settingsPanel_; }
+    /** Over everything, on the 650 x 530 grid the editor scales: the settings panel's value bubbles
+        open here, inside the editor and drawn as the pedal's are. */
+    Morvex::BubbleLayer& getBubbleLayer() noexcept { return *bubbleLayer_; }
 
 private:
     std::array<MorvexKnob10*, 5> knobs() const noexcept
@@ -93,6 +98,7 @@ private:
     std::unique_ptr<MorvexKnob10> gainKnob_, lowKnob_, highKnob_, presenceKnob_, levelKnob_;
     std::unique_ptr<TopPanel> topPanel_;
     std::unique_ptr<SettingsPanel> settingsPanel_;
+    std::unique_ptr<Morvex::BubbleLayer> bubbleLayer_;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvaleLowgrinderAudioProcessorEditor)
 };
