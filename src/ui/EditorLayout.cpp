@@ -51,7 +51,8 @@ juce::Point<int> openingSize (float scale, bool scaleWasSet, int defaultWidth, i
         const auto width = limit (std::round ((double) baseWidth * scale), minWidth, maxWidth, baseWidth);
         const auto other = otherHeight (width);
 
-        if (scale == scaleForSize (width, other) && keepsTheRatio (width, other) && other != ratioHeight (width))
+        // The next float above width / 650: the editor had the ratio's other height.
+        if (keepsTheRatio (width, other) && scale == scaleForSize (width, other))
             return { width, other };
 
         return { width, ratioHeight (width) };

@@ -45,6 +45,7 @@ void showUserManualNotFoundAlert (juce::Component* associatedComponent);
 
 /** Tells that a folder, document or web address could not be opened, and why. */
 void showCouldNotOpenAlert (const juce::String& target, const juce::String& problem, juce::Component* associatedComponent);
+
 void showImpulseResponsePathTooLongAlert (juce::Component* associatedComponent);
 void showUnknownImpulseResponseFormatAlert (juce::Component* associatedComponent);
 void showNearMissAlert (const juce::String& message, juce::Component* associatedComponent);

@@ -353,9 +353,9 @@ void setLauncher (std::unique_ptr<Launcher> launcher)
 
 void openOrExplain (const juce::String& target, juce::Component* owner)
 {
-    getLauncher().openAndReport (target,
-                                 [target, hadOwner = owner != nullptr, stillThere = juce::Component::SafePointer<juce::Component> (owner)] (
-                                     const LaunchOutcome& outcome)
+    const juce::Component::SafePointer<juce::Component> stillThere (owner);
+
+    getLauncher().openAndReport (target, [target, hadOwner = owner != nullptr, stillThere] (const LaunchOutcome& outcome)
                                  {
                                      if (outcome.opened || (hadOwner && stillThere == nullptr))
                                          return;

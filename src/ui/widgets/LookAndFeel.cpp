@@ -274,7 +274,8 @@ void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, 
 
     // The framework's path attaches an arrow only this far from the body's corners.
     const auto reach = 5.0f + juce::jmin (15.0f, body.getWidth() * 0.2f, body.getHeight() * 0.2f) + 1.0f;
-    const auto attachable = body.reduced (juce::jmin (reach, body.getWidth() * 0.5f - 1.0f), juce::jmin (reach, body.getHeight() * 0.5f - 1.0f));
+    const auto attachable = body.reduced (juce::jmin (reach, body.getWidth() * 0.5f - 1.0f),
+                                          juce::jmin (reach, body.getHeight() * 0.5f - 1.0f));
 
     // An arrow above or below the body slides along it; one beside it, up or down.
     if (tip.y < body.getY() || tip.y > body.getBottom())

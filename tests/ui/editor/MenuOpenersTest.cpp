@@ -61,7 +61,8 @@ TEST_F (MenuOpenersTest, WhenNoApplicationCanOpenItTheUserIsToldWhatAndWhy)
         menu.menuItemChosen (entry.item);
         ASSERT_TRUE (UiTest::pumpUntil ([this] { return ! alerts.shown.empty(); }, answerDeadlineMs))
             << "menu item " << entry.item << " failed to open " << entry.target << " and said nothing";
-        EXPECT_EQ (alerts.shown[0].getMessage(), "Could not open " + entry.target + "\nNo application that can open it was found on this system.");
+        EXPECT_EQ (alerts.shown[0].getMessage(),
+                   "Could not open " + entry.target + "\nNo application that can open it was found on this system.");
     }
 }
 

@@ -31,7 +31,8 @@ protected:
     /** The size of the text on the screen: the pop-up font's height in editor pixels. */
     static float screenTextHeight (Editor& editor, juce::Slider& knob, juce::Component& bubbleParent)
     {
-        const auto unit = editor.getLocalArea (&bubbleParent, juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 100.0f)).getHeight() / 100.0f;
+        const auto unit = editor.getLocalArea (&bubbleParent, juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 100.0f)).getHeight()
+                        / 100.0f;
         return knob.getLookAndFeel().getSliderPopupFont (knob).getHeight() * unit;
     }
 };

@@ -46,7 +46,8 @@ protected:
     }
 
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("lowgrinder-launcher-report-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+                                  .getChildFile ("lowgrinder-launcher-report-"
+                                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     const juce::File document = folder.getChildFile ("TonvaleLowgrinder Manual.pdf");
 };
 } // namespace
@@ -120,7 +121,8 @@ TEST_F (LauncherReportTest, AnOpenerThatRunsLongHoldsNothingUp)
     // run in the foreground for as long as the application it started).
     const auto started = folder.getChildFile ("started");
     const auto go = folder.getChildFile ("go");
-    XdgOpenLauncher launcher (opener ("slow-xdg-open", "touch '" + started.getFullPathName() + "'\ni=0\nwhile [ ! -e '" + go.getFullPathName()
+    XdgOpenLauncher launcher (opener ("slow-xdg-open", "touch '" + started.getFullPathName() + "'\ni=0\n"
+                                                           + "while [ ! -e '" + go.getFullPathName()
                                                            + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\nexit 3"));
 
     auto told = std::make_shared<std::optional<LaunchOutcome>>();
