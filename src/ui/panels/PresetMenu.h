@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Alerts.h"
+#include "Launcher.h"
 #include "LookAndFeel.h"
 #include "PluginProcessor.h"
 #include "PresetList.h"
 #include "ProductInfo.h"
 #include "SvgButtons.h"
-#include "platform/Launcher.h"
 #include "platform/SaveChooser.h"
 
 #include <cmath>
@@ -44,9 +44,6 @@ const std::unordered_map<int, juce::String>& getItemTexts();
 
 /** The menu: items 1, 2 | 3 | 9 | 10 | sub-menu 13 {4, 5, 6, 7 | 8} |. */
 juce::PopupMenu buildMenu();
-
-/** Tells the user that a file or address could not be opened. */
-void showCouldNotOpenAlert (const juce::String& target);
 
 /** The editor size of a menu size item: the base size times 0.7071, 1, 1.4142 or 2, rounded to the
     nearest integer (halves to even); an empty rectangle for other IDs. */
@@ -103,7 +100,7 @@ public:
                 break;
             case setDefaultSizeItem: setCurrentSizeAsDefault(); break;
             case userManualItem: openUserManual(); break;
-            case visitWebSiteItem: open (ProductInfo::webLink); break;
+            case visitWebSiteItem: Platform::openOrExplain (ProductInfo::webLink, this); break;
             default: break;
         }
     }
@@ -208,7 +205,7 @@ private:
     {
         const auto folder = Morvex::getPresetFolder (true);
         folder.createDirectory();
-        open (folder.getFullPathName());
+        Platform::openOrExplain (folder.getFullPathName(), this);
     }
 
     void openUserManual()
@@ -218,13 +215,7 @@ private:
         if (! manual.existsAsFile())
             Morvex::showUserManualNotFoundAlert (nullptr);
         else
-            open (manual.getFullPathName());
-    }
-
-    void open (const juce::String& target)
-    {
-        if (! Platform::getLauncher().open (target))
-            showCouldNotOpenAlert (target);
+            Platform::openOrExplain (manual.getFullPathName(), this);
     }
 
     /** Stores the editor's own size (not its window's, which may carry a title bar) as the default. */
