@@ -34,7 +34,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
 run_flavour build-asan address,undefined \
     '^(host\.((VST3|LV2)\.(info|render|clicks|offline|editor_command)|errors|lv2-metadata-step)|install\..*)$' \
     lowgrinder_artwork_tests lowgrinder_gui_tests TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2 lowgrinder_host \
-    lowgrinder_lilv_host lowgrinder_lv2_library_tests
+    lowgrinder_lilv_host lowgrinder_lilv_values_tests lowgrinder_lv2_library_tests
 echo "== ThreadSanitizer =="
 # The plug-in bundles are not built here, so the tests that load or install them are left out.
 run_flavour build-tsan thread '^(host|install|lilv)\.'
