@@ -2,6 +2,7 @@
 
 #include "PatchXmlGuard.h"
 #include "ProductInfo.h"
+#include "UserFiles.h"
 
 namespace Morvex::Tonvale
 {
@@ -95,7 +96,7 @@ bool EditorSettings::saveSettings() const
     root.createNewChildElement (presetTag)->setAttribute (copiedAttribute, v100Copied ? "true" : "false");
 
     const auto file = getSettingsFile();
-    return file.getParentDirectory().createDirectory() && root.writeTo (file, {});
+    return file.getParentDirectory().createDirectory() && UserFiles::replaceFileWithText (file, root.toString()).ok();
 }
 
 void EditorSettings::installFactoryPresets (bool force)

@@ -30,13 +30,13 @@ public:
     /** The fallback factory folder: .../TonvaleLowgrinder/All */
     static juce::File getFactoryFallbackFolder();
 
-    /** Clears v100Copied, then takes the size and v100Copied from the settings file when it exists and
-        parses; its root tag is not checked and the child tags are matched without regard to case. A
+    /** Clears v100Copied, then takes the size and v100Copied from the settings file when it is a
+        regular file that reads and parses; its root tag is not checked and the child tags are matched without regard to case. A
         missing attribute gives 650, 530 or false; a missing or broken file leaves the fields alone. */
     void loadSettings();
 
-    /** Writes the three fields, replacing the file (through a temporary file), creating its folders.
-        False when the file could not be written. */
+    /** Writes the three fields, replacing the file as UserFiles::replaceFile does, creating its
+        folders. False when the file could not be written. */
     bool saveSettings() const;
 
     /** Copies this version's factory presets into the user's preset folder unless an earlier copy
