@@ -268,3 +268,144 @@ TEST (HostileFileWriting, AFullDiskLeavesTheOldFileWhole)
     EXPECT_EQ (preset.loadFileAsString(), "<old/>");
     EXPECT_EQ (leftoverTemporaryFiles (disk.mountPoint).joinIntoString (", "), "");
 }
+
+namespace
+{
+/** The real factory bank installed as the bank of this version, with its file names. */
+juce::StringArray installFactoryBank()
+{
+    juce::StringArray names;
+
+    for (const auto& file : juce::File (LOWGRINDER_FACTORY_PRESETS_DIR).findChildFiles (juce::File::findFiles, false, "*.zorta"))
+    {
+        EXPECT_TRUE (EditorSettings::getFactoryFolder().createDirectory());
+        EXPECT_TRUE (file.copyFileTo (EditorSettings::getFactoryFolder().getChildFile (file.getFileName())));
+        names.add (file.getFileName());
+    }
+
+    names.sort (true);
+    return names;
+}
+
+juce::File userCopy (const juce::String& name)
+{
+    return Morvex::getPresetFolder (false).getChildFile (name);
+}
+
+juce::MemoryBlock factoryBytes (const juce::String& name)
+{
+    juce::MemoryBlock bytes;
+    EditorSettings::getFactoryFolder().getChildFile (name).loadFileAsData (bytes);
+    return bytes;
+}
+
+/** "complete", "missing", or what is wrong with the user's copy of a factory preset. */
+juce::String stateOf (const juce::String& name)
+{
+    const auto copy = userCopy (name);
+
+    if (! copy.exists())
+        return "missing";
+
+    juce::MemoryBlock bytes;
+    copy.loadFileAsData (bytes);
+
+    if (bytes == factoryBytes (name))
+        return "complete";
+
+    return bytes.isEmpty() ? "empty" : "different (" + juce::String ((int) bytes.getSize()) + " bytes)";
+}
+
+juce::String recordedCopy()
+{
+    const auto xml = juce::parseXML (EditorSettings::getSettingsFile());
+    const auto* presets = xml != nullptr ? xml->getChildByName ("PresetProperties") : nullptr;
+    return presets != nullptr ? presets->getStringAttribute ("v100Copied") : juce::String ("(no file)");
+}
+} // namespace
+
+TEST (FactoryPresetInstall, ANearlyFullDiskLeavesNoDamagedPresetAndTheCopyIsDoneWhenThereIsSpace)
+{
+    ScratchRoots scratch;
+    SmallDisk disk (scratch.root.getChildFile ("documents"), 64); // the user's documents folder
+    LOWGRINDER_NEED_SMALL_DISK (disk);
+    const auto bank = installFactoryBank();
+    ASSERT_EQ (bank.size(), 10);
+
+    ASSERT_TRUE (Morvex::getPresetFolder (false).createDirectory());
+    ASSERT_TRUE (EditorSettings::getSettingsFile().getParentDirectory().createDirectory());
+    const auto filler = disk.mountPoint.getChildFile ("filler");
+    ASSERT_TRUE (disk.fillLeaving (2, filler)); // room for two presets
+
+    EditorSettings first;
+    first.loadSettings();
+    first.installFactoryPresets (false);
+
+    EXPECT_FALSE (first.v100Copied);
+    EXPECT_EQ (recordedCopy(), "(no file)");
+    juce::StringArray complete;
+
+    for (const auto& name : bank)
+    {
+        const auto state = stateOf (name);
+        EXPECT_TRUE (state == "complete" || state == "missing") << name << " is " << state;
+
+        if (state == "complete")
+            complete.add (name);
+    }
+
+    EXPECT_EQ (complete.size(), 2) << complete.joinIntoString (", ");
+    EXPECT_EQ (leftoverTemporaryFiles (Morvex::getPresetFolder (false)).joinIntoString (", "), "");
+
+    // Space is freed; the next editor copies the rest and records the copy.
+    ASSERT_TRUE (filler.deleteFile());
+    EditorSettings second;
+    second.loadSettings();
+    second.installFactoryPresets (false);
+
+    EXPECT_TRUE (second.v100Copied);
+    EXPECT_EQ (recordedCopy(), "true");
+
+    for (const auto& name : bank)
+        EXPECT_EQ (stateOf (name), "complete") << name;
+}
+
+TEST (FactoryPresetInstall, DamagedCopiesAreCopiedAgainAndTheUsersOwnAreKept)
+{
+    for (const bool recordedBefore : { false, true })
+    {
+        ScratchRoots scratch;
+        installFactoryBank();
+        const auto bytes = factoryBytes ("Clean Boost.zorta");
+
+        writeFile (userCopy ("Init.zorta"), {});
+        ASSERT_TRUE (userCopy ("Clean Boost.zorta").replaceWithData (bytes.getData(), 100)); // cut short
+        juce::MemoryBlock zeros (790, true);
+        ASSERT_TRUE (userCopy ("Dark Rumble.zorta").replaceWithData (zeros.getData(), zeros.getSize()));
+        ASSERT_TRUE (writeExactly (userCopy ("Fat and Bright.zorta"), presetText())); // saved over by the user
+        writeFile (userCopy ("Bright Lead.zorta"), "<notes>the user's, whatever it holds</notes>");
+
+        if (recordedBefore)
+        {
+            EditorSettings earlier;
+            earlier.v100Copied = true;
+            ASSERT_TRUE (earlier.saveSettings());
+        }
+
+        EditorSettings settings;
+        settings.loadSettings();
+        ASSERT_EQ (settings.v100Copied, recordedBefore);
+        settings.installFactoryPresets (false);
+
+        const auto name = recordedBefore ? "after a recorded copy" : "first copy";
+        EXPECT_TRUE (settings.v100Copied) << name;
+
+        for (const auto* damaged : { "Init.zorta", "Clean Boost.zorta", "Dark Rumble.zorta" })
+            EXPECT_EQ (stateOf (damaged), "complete") << damaged << ", " << name;
+
+        EXPECT_EQ (userCopy ("Fat and Bright.zorta").loadFileAsString(), presetText()) << name;
+        EXPECT_EQ (userCopy ("Bright Lead.zorta").loadFileAsString(), "<notes>the user's, whatever it holds</notes>") << name;
+        // A preset the user deleted after a complete copy stays deleted.
+        EXPECT_EQ (stateOf ("Full Grind.zorta"), recordedBefore ? "missing" : "complete") << name;
+    }
+}
