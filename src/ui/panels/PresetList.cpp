@@ -260,4 +260,62 @@ juce::File resolvePresetPath (const juce::String& path)
 {
     return Morvex::getPresetFolder (false).getChildFile (path);
 }
+
+bool isForeignPath (const juce::String& path)
+{
+    // "C:\Users\...", "\\server\share\...", "Bank\Warm.zorta": written on Windows, where on this
+    // system they would name a file with backslashes in its name. A full path here begins with "/"
+    // (and may hold a backslash in a name).
+    if (path.startsWithChar ('/'))
+        return false;
+
+    return path.containsChar ('\\') || (path.length() >= 2 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':');
+}
+
+bool readsAsPreset (const juce::File& file)
+{
+    const auto contents = Morvex::UserFiles::readFile (file, PatchXmlGuard::maxInputBytes);
+
+    if (! contents.ok())
+        return false;
+
+    const auto xml = PatchXmlGuard::parseText (contents.data.getData(), contents.data.getSize());
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("morvexPatch"))
+        return false;
+
+    for (const auto* child : xml->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("Properties"))
+            return child->getAttributeValue (0) == ProcessorConstants::productIdentifier;
+
+    return false;
+}
+
+juce::File findSaveTarget (const juce::String& path)
+{
+    if (path.isEmpty() || isForeignPath (path))
+        return {};
+
+    // Links followed: a preset reached through a link is written where it lies.
+    const auto target = Morvex::UserFiles::resolveLinks (resolvePresetPath (path));
+
+    if (target == juce::File() || target.isDirectory())
+        return {};
+
+    if (target.existsAsFile() && readsAsPreset (target))
+        return target;
+
+    // Inside the preset folder a preset file may be made or mended, but only in a folder that is
+    // there already, and only as a preset file.
+    struct stat info;
+    const bool isNew = ::lstat (target.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
+    const bool isRegular = ! isNew && S_ISREG (info.st_mode);
+
+    if ((isNew || isRegular) && target.getParentDirectory().isDirectory()
+        && target.hasFileExtension (ProcessorConstants::presetExtension)
+        && Morvex::UserFiles::isInside (target, Morvex::getPresetFolder (false)))
+        return target;
+
+    return {};
+}
 } // namespace Morvex::List::PresetTree

@@ -42,6 +42,22 @@ juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& 
     Bright.zorta" is stored) inside the product's preset folder, a full path unchanged. */
 juce::File resolvePresetPath (const juce::String& path);
 
+/** Whether a path was written on another system ("C:\Users\...", or a relative path with
+    backslashes). */
+bool isForeignPath (const juce::String& path);
+
+/** Whether the file is a regular file (of at most the patch size limit) holding a preset of this
+    product. */
+bool readsAsPreset (const juce::File& file);
+
+/** The file "Save Preset" may write for a live preset path, with links resolved; a default juce::File
+    when there is none. A path may come from a host's state, that is from anyone, so it is only a
+    name: it gives a file to write when, resolved, it is an existing file that reads as one of our
+    presets, or a preset file (existing as a regular file, or new in a folder that exists) inside the
+    preset folder. Never a folder, never a path from another system, never one that needs a folder
+    made. */
+juce::File findSaveTarget (const juce::String& path);
+
 /** The preset path of the live channel of the processor's current program. */
 template <typename P>
 juce::String getLivePresetPath (P& processor)

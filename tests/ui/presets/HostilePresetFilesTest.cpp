@@ -314,3 +314,190 @@ TEST_F (HostilePresetFilesTest, NamesThatAreNotUtf8AreLeftOutAndTheRestListsAndL
 
     EXPECT_TRUE (alerts->shown.empty());
 }
+
+TEST_F (HostilePresetFilesTest, ALivePathFromAStateNeverWritesAnythingButAPreset)
+{
+    const auto victim = scratch->root.getChildFile ("victim/important.txt");
+    PresetsTestSupport::writeFile (victim, "precious");
+    const auto evil = juce::String ("../../../newdir/autostart/evil.desktop");
+
+    const struct
+    {
+        const char* name;
+        std::function<juce::String()> path;
+    } cases[] = {
+        { "someone's file outside the preset folder", [&] { return victim.getFullPathName(); } },
+        { "a new file made through ..", [&] { return evil; } },
+        { "a new file outside, in folders to be made", [&] { return scratch->root.getChildFile ("newdir/autostart/evil.desktop").getFullPathName(); } },
+        { "a path from another system", [] { return juce::String ("C:\\Users\\Ann\\Documents\\Morvex\\Presets\\Warm.zorta"); } },
+        { "a link in the preset folder to someone's file",
+          [&]
+          {
+              makeLink (presetFolder().getChildFile ("Linked.zorta"), victim.getFullPathName().toRawUTF8());
+              return presetFolder().getChildFile ("Linked.zorta").getFullPathName();
+          } },
+        { "a preset in a sub-folder that is gone", [&] { return presetFolder().getChildFile ("Gone/New.zorta").getFullPathName(); } },
+        { "a file in the preset folder that is not a preset file", [&] { return presetFolder().getChildFile ("notes.txt").getFullPathName(); } },
+    };
+
+    makePanels();
+    const auto everything = [this] { return scratch->root.findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    const auto before = everything();
+
+    for (const auto& c : cases)
+    {
+        setLivePath (c.path());
+        menu->menuItemChosen (savePresetItem);
+
+        EXPECT_TRUE (alerts->shown.empty()) << c.name << ": asked " << (alerts->shown.empty() ? "" : alerts->shown[0].getTitle());
+        answerYesToEverything();
+        alerts->shown.clear();
+        ASSERT_EQ (chooserRequests->size(), 1u) << c.name << ": Save Preset should have become Save Preset As...";
+        answerDialog ({});
+
+        EXPECT_EQ (victim.loadFileAsString(), "precious") << c.name;
+        EXPECT_EQ (livePath(), c.path()) << c.name;
+    }
+
+    EXPECT_FALSE (scratch->root.getChildFile ("newdir").exists());
+    EXPECT_FALSE (scratch->root.getChildFile ("documents/newdir").exists());
+    EXPECT_FALSE (presetFolder().getChildFile ("Gone").exists());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("C:\\Users\\Ann\\Documents\\Morvex\\Presets\\Warm.zorta").exists());
+    EXPECT_EQ (everything(), before + 1) << "nothing new in the scratch folder but the link made above";
+}
+
+TEST_F (HostilePresetFilesTest, SavePresetAsksEveryTimeAndWritesOnlyWhatStillMayBeWritten)
+{
+    auto author = ProcessorTestSupport::makeProcessor();
+    const auto gift = scratch->root.getChildFile ("Desktop/Gift.zorta");
+    ASSERT_TRUE (writeExactly (gift, author->writePatchXml (true)->toString()));
+    loadAndTurnTheGain ("Warm.zorta");
+
+    // A preset saved outside the folder earlier: asked, then saved over.
+    setLivePath (gift.getFullPathName());
+    menu->menuItemChosen (savePresetItem);
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].getTitle(), "Gift is already exist.");
+    answerYesToEverything();
+    EXPECT_NEAR (gainIn (gift), 0.9f, 1.0e-5f);
+    alerts->shown.clear();
+
+    // A new preset inside the folder: asked too.
+    const auto fresh = presetFolder().getChildFile ("Fresh.zorta");
+    setLivePath (fresh.getFullPathName());
+    menu->menuItemChosen (savePresetItem);
+    ASSERT_EQ (alerts->shown.size(), 1u) << "the question comes before every save";
+    alerts->shown.clear();
+    answerYesToEverything();
+    EXPECT_NEAR (gainIn (fresh), 0.9f, 1.0e-5f);
+
+    // The file turned into something else while the question was open: the answer writes nothing.
+    setLivePath (gift.getFullPathName());
+    menu->menuItemChosen (savePresetItem);
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    PresetsTestSupport::writeFile (gift, "now someone's notes");
+    answerYesToEverything();
+    EXPECT_EQ (gift.loadFileAsString(), "now someone's notes");
+}
+
+TEST_F (HostilePresetFilesTest, ALongNameSavesAndAFailedSaveNamesItsCause)
+{
+    const auto longName = juce::String::repeatedString ("L", 244) + ".zorta"; // 250 bytes, the most a name may have is 255
+    const auto file = loadAndTurnTheGain (longName);
+    menu->menuItemChosen (savePresetItem);
+    answerYesToEverything();
+    EXPECT_TRUE (alerts->shown.size() == 1) << "only the question: " << alerts->shown.back().getMessage();
+    EXPECT_NEAR (gainIn (file), 0.9f, 1.0e-5f);
+    alerts->shown.clear();
+
+    menu->menuItemChosen (savePresetAsItem);
+    answerDialog (presetFolder().getChildFile (juce::String::repeatedString ("N", 260)));
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_TRUE (alerts->shown[0].getMessage().contains ("name is too long")) << alerts->shown[0].getMessage();
+    EXPECT_EQ (livePath(), file.getFullPathName());
+}
+
+TEST_F (HostilePresetFilesTest, AFullDiskKeepsThePresetAndSaysTheDiskIsFull)
+{
+    SmallDisk disk (scratch->root.getChildFile ("documents"), 64);
+    LOWGRINDER_NEED_SMALL_DISK (disk);
+    ASSERT_TRUE (presetFolder().createDirectory());
+
+    const auto warm = loadAndTurnTheGain ("Warm.zorta");
+    const auto before = warm.loadFileAsString();
+    ASSERT_TRUE (disk.fillLeaving (0, disk.mountPoint.getChildFile ("filler")));
+
+    menu->menuItemChosen (savePresetItem);
+    answerYesToEverything();
+
+    ASSERT_EQ (alerts->shown.size(), 2u);
+    EXPECT_EQ (alerts->shown[1].getTitle(), "Warm.zorta");
+    EXPECT_TRUE (alerts->shown[1].getMessage().contains ("no space left")) << alerts->shown[1].getMessage();
+    EXPECT_EQ (warm.loadFileAsString(), before);
+    EXPECT_EQ (list->getComboBox().getText(), "Warm*");
+}
+
+TEST_F (HostilePresetFilesTest, AReadOnlyPresetIsRefusedAnotherKeepsItsModeAndAFolderIsNeverReplaced)
+{
+    for (const mode_t mode : { 0444u, 0640u })
+    {
+        const auto preset = loadAndTurnTheGain ("Mode.zorta");
+        ASSERT_EQ (::chmod (preset.getFullPathName().toRawUTF8(), mode), 0);
+        const auto before = preset.loadFileAsString();
+
+        menu->menuItemChosen (savePresetItem);
+        answerYesToEverything();
+
+        EXPECT_EQ (modeOf (preset) & 07777, mode);
+
+        if (mode == 0444u)
+        {
+            ASSERT_EQ (alerts->shown.size(), 2u);
+            EXPECT_TRUE (alerts->shown[1].getMessage().contains ("read-only")) << alerts->shown[1].getMessage();
+            EXPECT_EQ (preset.loadFileAsString(), before);
+        }
+        else
+        {
+            EXPECT_EQ (alerts->shown.size(), 1u) << "only the question";
+            EXPECT_NEAR (gainIn (preset), 0.9f, 1.0e-5f);
+        }
+
+        ::chmod (preset.getFullPathName().toRawUTF8(), 0644);
+        alerts->shown.clear();
+    }
+
+    // Save As onto a folder, named with and without the extension.
+    const auto folder = presetFolder().getChildFile ("E.zorta");
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto* typed : { "E", "E.zorta" })
+    {
+        menu->menuItemChosen (savePresetAsItem);
+        answerDialog (presetFolder().getChildFile (typed));
+        ASSERT_EQ (alerts->shown.size(), 1u) << typed;
+        EXPECT_EQ (alerts->shown[0].getTitle(), "E.zorta") << typed << ": " << alerts->shown[0].getTitle();
+        EXPECT_TRUE (alerts->shown[0].getMessage().contains ("folder")) << alerts->shown[0].getMessage();
+        answerYesToEverything();
+        alerts->shown.clear();
+        EXPECT_TRUE (folder.isDirectory()) << typed;
+    }
+}
+
+TEST_F (HostilePresetFilesTest, SaveAsRefusesANameTheListWouldNeverShow)
+{
+    const auto warm = loadAndTurnTheGain ("Warm.zorta");
+
+    for (const auto* typed : { ".zorta", ".hidden", ".hidden.zorta", " .zorta" })
+    {
+        menu->menuItemChosen (savePresetAsItem);
+        answerDialog (presetFolder().getChildFile (typed));
+        answerYesToEverything();
+
+        ASSERT_EQ (alerts->shown.size(), 1u) << typed;
+        EXPECT_TRUE (alerts->shown[0].getMessage().contains ("name")) << typed << ": " << alerts->shown[0].getMessage();
+        alerts->shown.clear();
+        EXPECT_EQ (livePath(), warm.getFullPathName()) << typed;
+    }
+
+    EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 1);
+}
