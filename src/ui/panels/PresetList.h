@@ -159,13 +159,15 @@ public:
 
     /** Shows a preset path's name (or nothing when it is not listed and no Init preset is), without
         a "*": the next modified check puts it back when it applies. A preset file that exists but is
-        not listed yet (just saved, or copied in) makes the list read the folder again first. */
+        not listed yet (just saved, or copied in) makes the list read the folder again first. The
+        arrows follow the preset shown. */
     void showPreset (const juce::String& path)
     {
         if (const auto file = PresetTree::resolvePresetPath (path); indexOfFile (file) < 0 && file.existsAsFile())
             refresh();
 
         const auto index = indexOfPreset (path);
+        updateNavigationButtons (index);
 
         if (! juce::isPositiveAndBelow (index, presetFiles_.size()))
         {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Alerts.h"
+#include "Launcher.h"
 #include "LookAndFeel.h"
 #include "PluginProcessor.h"
 #include "PresetList.h"
 #include "ProductInfo.h"
 #include "SvgButtons.h"
 #include "UserFiles.h"
-#include "platform/Launcher.h"
 #include "platform/SaveChooser.h"
 
 #include <cmath>
@@ -45,9 +45,6 @@ const std::unordered_map<int, juce::String>& getItemTexts();
 
 /** The menu: items 1, 2 | 3 | 9 | 10 | sub-menu 13 {4, 5, 6, 7 | 8} |. */
 juce::PopupMenu buildMenu();
-
-/** Tells the user that a file or address could not be opened. */
-void showCouldNotOpenAlert (const juce::String& target);
 
 /** The editor size of a menu size item: the base size times 0.7071, 1, 1.4142 or 2, rounded to the
     nearest integer (halves to even); an empty rectangle for other IDs. */
@@ -104,7 +101,7 @@ public:
                 break;
             case setDefaultSizeItem: setCurrentSizeAsDefault(); break;
             case userManualItem: openUserManual(); break;
-            case visitWebSiteItem: open (ProductInfo::webLink); break;
+            case visitWebSiteItem: Platform::openOrExplain (ProductInfo::webLink, this); break;
             default: break;
         }
     }
@@ -229,7 +226,7 @@ private:
     {
         const auto folder = Morvex::getPresetFolder (true);
         folder.createDirectory();
-        open (folder.getFullPathName());
+        Platform::openOrExplain (folder.getFullPathName(), this);
     }
 
     void openUserManual()
@@ -239,13 +236,7 @@ private:
         if (! manual.existsAsFile())
             Morvex::showUserManualNotFoundAlert (nullptr);
         else
-            open (manual.getFullPathName());
-    }
-
-    void open (const juce::String& target)
-    {
-        if (! Platform::getLauncher().open (target))
-            showCouldNotOpenAlert (target);
+            Platform::openOrExplain (manual.getFullPathName(), this);
     }
 
     /** Stores the editor's own size (not its window's, which may carry a title bar) as the default. */
