@@ -180,7 +180,7 @@ public:
     /** Applies preset text (the bytes of a preset file) through the size and depth checks. */
     int loadPresetData (const void* data, size_t size);
     /** Writes the current program's active channel as a preset file in the framework's default
-        XML text format. */
+        XML text format, replacing the file as UserFiles::replaceFile does. */
     bool savePresetFile (const juce::File& file) const;
 
     //==============================================================================
