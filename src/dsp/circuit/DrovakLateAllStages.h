@@ -37,7 +37,9 @@
 
     Threads: processMono, processStereo belong to the audio thread and never block. The control
     setters and update* may run on any other thread while audio runs; update*, update and
-    applyOversampling are serialised by a mutex the audio thread never takes. applyOversampling,
+    applyOversampling are serialised by a mutex the audio thread never waits for (it updates the
+    stages on its own side of their hand-over, and tryResetAndApplyOversampling gives up instead).
+    applyOversampling,
     setSampleRate, clear, resetCoefficients, reset, processSampleStereo, setDiodeTable* run only
     while the owner keeps the audio thread out of the circuit. */
 class DrovakLateAllStages : public FxModuleBase,
@@ -80,6 +82,16 @@ public:
     void updatePresence();
     void updateVolume();
 
+    /** The update* calls for the audio thread, for a change that no other thread has published in
+        time: the stages compute their sets from the pots and ramp to them from the next block on,
+        without any lock. Only before a block, from the thread that processes the circuit, while no
+        lifecycle call or restart has it. A set that another thread publishes afterwards from an
+        older position is dropped. */
+    void updateGainOnAudioThread() noexcept;
+    void updateToneOnAudioThread() noexcept;
+    void updatePresenceOnAudioThread() noexcept;
+    void updateVolumeOnAudioThread() noexcept;
+
     void setDiodeTableRange (float minInput, float maxInput, int numEntries);
     void setDiodeTable (const float* entries);
 
@@ -88,6 +100,12 @@ public:
 
     /** resetCoefficients, then applyOversampling. */
     void resetAndApplyOversampling();
+
+    /** resetAndApplyOversampling without waiting for the controls: false, with nothing changed,
+        while another thread is updating a control. For the audio thread while its owner keeps every
+        other thread out of the circuit; with the controls held, the stages' own locks inside are
+        then free. */
+    bool tryResetAndApplyOversampling();
 
     //==============================================================================
     float getGainPot() const { return gainPot.load (std::memory_order_relaxed); }
@@ -129,6 +147,7 @@ private:
     __m128d segment1Stereo (__m128d x) noexcept;
     __m128d segment2Stereo (__m128d x) noexcept;
 
+    void applyOversamplingWithControlsHeld();
     void setSampleRateOfMembers (float newRate);
     void clearMembers();
     void resetCoefficientsOfMembers();
