@@ -218,22 +218,22 @@ TYPED_TEST (BlockRampedFilter, ASetTakenOnTheProcessingThreadOutranksOlderPublis
                            { "newer, afterwards", false, true, 6, true },
                            { "without a generation, afterwards", false, false, 0, true } };
 
-    for (const auto& c : cases)
+    for (const auto& row : cases)
     {
-        SCOPED_TRACE (c.published);
+        SCOPED_TRACE (row.published);
         TypeParam f, alone;
         this->prepare (f);
         this->prepare (alone);
 
         auto publishC = [&]
         {
-            if (c.tagged)
-                f.setSCoefficients (this->c.den.data(), this->c.num.data(), c.generation);
+            if (row.tagged)
+                f.setSCoefficients (this->c.den.data(), this->c.num.data(), row.generation);
             else
                 f.setSCoefficients (this->c.den.data(), this->c.num.data());
         };
 
-        if (c.beforeTheOwnSet)
+        if (row.beforeTheOwnSet)
             publishC();
 
         // As the chain does it: the set taken before the block, then the block's ramp start.
@@ -247,24 +247,26 @@ TYPED_TEST (BlockRampedFilter, ASetTakenOnTheProcessingThreadOutranksOlderPublis
         processSilence (f, 100);
         processSilence (alone, 100);
 
-        if (! c.beforeTheOwnSet)
+        if (! row.beforeTheOwnSet)
             publishC();
 
         const auto reached = f.getCurrentCoefficients();
         processSilence (f, 50);
         processSilence (alone, 50);
-        EXPECT_EQ (f.getCurrentCoefficients(), c.taken ? reached : alone.getCurrentCoefficients()) << "held only by a newer set";
+        EXPECT_EQ (f.getCurrentCoefficients(), row.taken ? reached : alone.getCurrentCoefficients()) << "held only by a newer set";
 
         f.beginRamp();
         alone.beginRamp();
         EXPECT_FALSE (f.isTargetPending());
         processSilence (f, 2048);
         processSilence (alone, 2048);
-        EXPECT_EQ (f.getCurrentCoefficients(), c.taken ? rampedOf<TypeParam> (this->c, this->rate)
-                                                       : rampedOf<TypeParam> (this->b, this->rate));
+        EXPECT_EQ (f.getCurrentCoefficients(), row.taken ? rampedOf<TypeParam> (this->c, this->rate)
+                                                         : rampedOf<TypeParam> (this->b, this->rate));
 
-        if (! c.taken)
+        if (! row.taken)
+        {
             EXPECT_EQ (f.getCurrentCoefficients(), alone.getCurrentCoefficients());
+        }
     }
 }
 
