@@ -165,16 +165,15 @@ void DrovakLateAllStages::resetAndApplyOversampling()
     applyOversampling();
 }
 
-bool DrovakLateAllStages::tryResetAndApplyOversampling()
+std::unique_lock<std::mutex> DrovakLateAllStages::tryTakeControls() noexcept
 {
-    const std::unique_lock<std::mutex> lock (controlMutex, std::try_to_lock);
+    return std::unique_lock<std::mutex> (controlMutex, std::try_to_lock);
+}
 
-    if (! lock.owns_lock())
-        return false;
-
+void DrovakLateAllStages::resetAndApplyOversamplingWithControlsHeld()
+{
     resetCoefficients();
     applyOversamplingWithControlsHeld();
-    return true;
 }
 
 //==============================================================================

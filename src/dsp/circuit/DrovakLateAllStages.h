@@ -38,7 +38,7 @@
     Threads: processMono, processStereo belong to the audio thread and never block. The control
     setters and update* may run on any other thread while audio runs; update*, update and
     applyOversampling are serialised by a mutex the audio thread never waits for (it updates the
-    stages on its own side of their hand-over, and tryResetAndApplyOversampling gives up instead).
+    stages on its own side of their hand-over, and restarts only with tryTakeControls).
     applyOversampling,
     setSampleRate, clear, resetCoefficients, reset, processSampleStereo, setDiodeTable* run only
     while the owner keeps the audio thread out of the circuit. */
@@ -101,11 +101,14 @@ public:
     /** resetCoefficients, then applyOversampling. */
     void resetAndApplyOversampling();
 
-    /** resetAndApplyOversampling without waiting for the controls: false, with nothing changed,
-        while another thread is updating a control. For the audio thread while its owner keeps every
-        other thread out of the circuit; with the controls held, the stages' own locks inside are
-        then free. */
-    bool tryResetAndApplyOversampling();
+    /** The controls' lock (the one update*, update and applyOversampling take), taken without
+        waiting: it does not own the lock when another thread holds it. For the audio thread, whose
+        owner keeps lifecycle calls out of the circuit meanwhile: with the controls held, no other
+        thread can be inside a stage's update or hand-over, so their own locks are then free. */
+    std::unique_lock<std::mutex> tryTakeControls() noexcept;
+
+    /** resetAndApplyOversampling for a caller that holds the controls (tryTakeControls). */
+    void resetAndApplyOversamplingWithControlsHeld();
 
     //==============================================================================
     float getGainPot() const { return gainPot.load (std::memory_order_relaxed); }

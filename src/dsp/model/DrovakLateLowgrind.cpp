@@ -589,28 +589,55 @@ void DrovakLateLowgrind::initialise()
 
     {
         LifecycleHold hold (*this);
-
-        // Whatever was pending is superseded by the values re-applied here.
-        settlePending = false;
-        bypassChangeRequested = false;
-        oversamplingChangeRequested = false;
-
-        for (int i = 0; i < parameterCount; ++i)
-            setParameter (i, loadParameterValue (i));
-
-        restart();
-
-        inputPeakLevel = 0.0f;
-        meterDecay = std::exp (-1000.0f / (sampleRate * 200.0f));
-
-        const bool on = isOn;
-        appliedOn = on;
-        wetGain = on ? 1.0f : 0.0f;
-        dryGain = on ? 0.0f : 1.0f;
-        transitionState.store (on ? Active : Bypassed, std::memory_order_release);
-        restartPending = false;
+        resetAndInitialiseRequested = false;
+        initialiseHeld (Controls::wait);
     }
+}
 
+void DrovakLateLowgrind::requestResetAndInitialise() noexcept
+{
+    if (diodeTablePresent)
+        resetAndInitialiseRequested.store (true, std::memory_order_release);
+}
+
+bool DrovakLateLowgrind::resetAndInitialiseOnAudioThread()
+{
+    // All or nothing: with the controls taken no other thread is inside a stage's update, and the
+    // circuit is this block's.
+    const auto controls = circuit.tryTakeControls();
+
+    if (! controls.owns_lock())
+        return false;
+
+    resetAndInitialiseRequested = false;
+    clearMembers();
+    appliedOversampling = -1;
+    resetMemberCoefficients();
+    initialiseHeld (Controls::held);
+    return true;
+}
+
+void DrovakLateLowgrind::initialiseHeld (Controls controls)
+{
+    // Whatever was pending is superseded by the values re-applied here.
+    settlePending = false;
+    bypassChangeRequested = false;
+    oversamplingChangeRequested = false;
+
+    for (int i = 0; i < parameterCount; ++i)
+        setParameter (i, loadParameterValue (i));
+
+    restart (controls);
+
+    inputPeakLevel = 0.0f;
+    meterDecay = std::exp (-1000.0f / (sampleRate * 200.0f));
+
+    const bool on = isOn;
+    appliedOn = on;
+    wetGain = on ? 1.0f : 0.0f;
+    dryGain = on ? 0.0f : 1.0f;
+    transitionState.store (on ? Active : Bypassed, std::memory_order_release);
+    restartPending = false;
     initialiseCount.fetch_add (1, std::memory_order_relaxed);
 }
 
@@ -699,7 +726,7 @@ bool DrovakLateLowgrind::runDueWork (bool mayWait)
     if (restartPending && (state == Silent || state == Bypassed))
     {
         // The restart settles the circuit too, so a pending settle is done with it.
-        if (! restart (mayWait))
+        if (! restart (mayWait ? Controls::wait : Controls::tryTake))
             return false;
 
         settlePending = false;
@@ -840,7 +867,7 @@ bool DrovakLateLowgrind::requestOversamplingChange()
     return true;
 }
 
-bool DrovakLateLowgrind::restart (bool mayWait)
+bool DrovakLateLowgrind::restart (Controls controls)
 {
     // Every stage is computed anew from the pots' positions: the pot changes raised so far are in.
     const auto raisedPotChanges = countRaisedPotChanges();
@@ -849,10 +876,23 @@ bool DrovakLateLowgrind::restart (bool mayWait)
 
     // The ramped stages must not carry coefficients made for the old working rate into the settle
     // and the fade-in: they start on the new rate's set.
-    if (mayWait)
+    if (controls == Controls::wait)
+    {
         circuit.resetAndApplyOversampling();
-    else if (! circuit.tryResetAndApplyOversampling())
-        return false;
+    }
+    else if (controls == Controls::held)
+    {
+        circuit.resetAndApplyOversamplingWithControlsHeld();
+    }
+    else
+    {
+        const auto taken = circuit.tryTakeControls();
+
+        if (! taken.owns_lock())
+            return false;
+
+        circuit.resetAndApplyOversamplingWithControlsHeld();
+    }
 
     for (int group = 0; group < potGroupCount; ++group)
         notePotsApplied (group, raisedPotChanges[(size_t) group]);
@@ -918,6 +958,7 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
 
     pace.blockStarts (numSamples, (double) sampleRate);
     const bool overdue = timerWorkIsOverdue (numSamples);
+    const bool initialiseDue = resetAndInitialiseRequested.load (std::memory_order_acquire);
 
     auto writeSilence = [&]
     {
@@ -932,7 +973,7 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
     // another without a pause (a host rendering faster than real time, not declared offline).
     const int owner = circuitOwner.load (std::memory_order_acquire);
 
-    if ((owner == freeSilent || owner == freeBypassed) && ! offline && ! hasPendingRequest() && ! overdue)
+    if ((owner == freeSilent || owner == freeBypassed) && ! offline && ! hasPendingRequest() && ! overdue && ! initialiseDue)
     {
         applyOverduePotChanges (false);
 
@@ -945,11 +986,20 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
     // A restart or settle holds the circuit, which it only takes while the wet path is silent or
     // bypassed: the block is what it would have been anyway.
     const BlockHold hold (*this);
+
+    // A whole program loaded while the blocks outrun the clock: this block puts it in place (see
+    // requestResetAndInitialise); until it can, the program is not heard and the block is silent.
+    if (hold.holds() && initialiseDue && ! resetAndInitialiseOnAudioThread())
+    {
+        writeSilence();
+        return;
+    }
+
     applyOverduePotChanges (hold.holds());
 
     if (! hold.holds())
     {
-        if (hold.othersKeepItSilent())
+        if (hold.othersKeepItSilent() || initialiseDue)
             writeSilence();
 
         return;

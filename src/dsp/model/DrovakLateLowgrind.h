@@ -120,6 +120,14 @@ public:
         (off) with no fade. Cancels a pending settle or restart and stops the timer. */
     void initialise() override;
 
+    /** The end of a full push (reset, then initialise) left to the next block, which does it
+        before it processes: for a whole program loaded while the blocks outrun the clock, where a
+        push on the loading thread would keep the audio silent or untouched for as long as it runs
+        on the clock (seconds of audio). Store the nine values first; never waits. */
+    void requestResetAndInitialise() noexcept;
+    /** A requested reset and initialise that no block has done yet. */
+    bool isResetAndInitialiseRequested() const noexcept { return resetAndInitialiseRequested.load(); }
+
     /** One tick of the periodic work: applies waiting requests and runs a due restart or settle
         while the wet path is silent or bypassed, then stops the timer when nothing needs it. */
     void timerCallback();
@@ -257,10 +265,23 @@ private:
     void notePotsApplied (int group, std::uint32_t raisedBefore) noexcept;
     /** Counts of raised pot changes, per group, for notePotsApplied after an update of all. */
     std::array<std::uint32_t, potGroupCount> countRaisedPotChanges() const noexcept;
-    /** Rebuilds the circuit at the requested factor and settles it. Off the audio thread it waits
-        for the controls; on it (mayWait false) it gives up, changing nothing, while another thread
-        updates a control, and returns false. */
-    bool restart (bool mayWait = true);
+    /** How a restart gets the chain's controls: waiting for them (off the audio thread), trying
+        (the audio thread: it gives up, changing nothing, while another thread updates a control),
+        or held already by the caller. */
+    enum class Controls
+    {
+        wait,
+        tryTake,
+        held
+    };
+
+    /** Rebuilds the circuit at the requested factor and settles it; false when it gave up. */
+    bool restart (Controls controls = Controls::wait);
+    /** initialise with the circuit held. */
+    void initialiseHeld (Controls controls);
+    /** Audio thread: reset and initialise for a request; false, changing nothing, while another
+        thread holds the chain's controls. */
+    bool resetAndInitialiseOnAudioThread();
     void settle();
     void flushSignalState();
     void clearMembers();
@@ -334,6 +355,9 @@ private:
     std::array<std::atomic<std::uint32_t>, potGroupCount> potChangesRaised {};
     std::array<std::atomic<std::uint32_t>, potGroupCount> potChangesApplied {};
     std::array<std::uint32_t, potGroupCount> potChangesBeforeLastBlock {};
+
+    /** A full push's reset and initialise left to the next block. */
+    std::atomic<bool> resetAndInitialiseRequested { false };
 
     /** Requests raised by applyParameter for the transition machine. */
     std::atomic<bool> bypassChangeRequested { false };
