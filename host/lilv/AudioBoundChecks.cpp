@@ -208,10 +208,9 @@ struct Worst
     std::string detail;
 };
 
-void printResult (const std::string& name, const Worst& worst, const char* unit, int runs)
+void printResult (const std::string& name, const Worst& worst, int runs)
 {
-    std::printf ("%s %s: %s%s (worst of %d runs)\n", worst.failed ? "FAIL" : "ok  ", name.c_str(),
-                 worst.detail.c_str(), unit, runs);
+    std::printf ("%s %s: %s (worst of %d runs)\n", worst.failed ? "FAIL" : "ok  ", name.c_str(), worst.detail.c_str(), runs);
 }
 } // namespace
 
@@ -220,14 +219,14 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
     int failures = 0;
     std::string error;
 
-    // Switch-ons: each judged up to the next change or the end, which the scenarios leave at least
-    // a second after it.
+    // Switch-ons, at the host's block size and in 64-frame blocks (the long chain at the host's
+    // block size only).
     for (const auto& scenario : switchScenarios())
     {
-        for (const uint32_t blockSize : { block, std::min<uint32_t> (block, 64) })
+        for (const uint32_t blockSize : { block, 64u })
         {
-            if (blockSize != block && scenario.seconds > 4.0)
-                continue; // the long chain runs at the host's block size only
+            if (blockSize != block && (blockSize > block || scenario.seconds > 4.0))
+                continue;
 
             const auto frames = frameOf (scenario.seconds, rate);
             const auto input = testSignal (frames, rate);
@@ -278,7 +277,7 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
                 }
             }
 
-            printResult (scenario.name + ", " + std::to_string (blockSize) + "-frame blocks", worst, "", runs);
+            printResult (scenario.name + ", " + std::to_string (blockSize) + "-frame blocks", worst, runs);
             failures += worst.failed ? 1 : 0;
         }
     }
@@ -342,7 +341,7 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
             }
 
             printResult (std::string (pot.name) + " to " + std::to_string (pot.value).substr (0, 3) + (midBlock ? " mid-block" : " at a block boundary"),
-                         worst, "", runs);
+                         worst, runs);
             failures += worst.failed ? 1 : 0;
         }
     }
