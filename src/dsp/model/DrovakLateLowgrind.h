@@ -45,7 +45,9 @@
       that finds it so (a factor change is silent 0.5 s, a switch-on waiting for a restart is heard
       0.5 s after the restart became due at the latest). A pot change raised on the audio thread
       and left to a worker is applied by the block after the one that carried it, if no worker has
-      applied it by then. At real-time pace nothing changes: the timer and the worker do the work.
+      applied it by then. A whole program loaded meanwhile is put in place by the next block
+      (requestResetAndInitialise). At real-time pace nothing changes: the timer, the worker and
+      the loading thread do the work.
     - The periodic work is owned by an object that the destructor detaches under a lock its callback
       holds: the model may be destroyed on any thread while the message thread runs timers.
     - Non-finite input samples are replaced by 0 before anything else sees them. */
