@@ -360,13 +360,18 @@ void TonvaleLowgrinderAudioProcessor::setCurrentProgramWhileLoading (int index)
 
 void TonvaleLowgrinderAudioProcessor::loadActiveChannelIntoParameters()
 {
-    const ScopedSuspend suspend (*this);
-    modelCommitted.store (false, std::memory_order_release);
+    {
+        const ScopedSuspend suspend (*this);
+        modelCommitted.store (false, std::memory_order_release);
 
-    for (int index = 0; index < numParameters; ++index)
-        setParameterNotifyingHost (index, getProgramValue (index));
+        for (int index = 0; index < numParameters; ++index)
+            setParameterNotifyingHost (index, getProgramValue (index));
 
-    refreshModelIfPrepared();
+        refreshModelIfPrepared();
+    }
+
+    // Left to the blocks when they outrun the clock: the load ends once they have it in place.
+    drive.waitForRequestedInitialise();
 }
 
 const juce::String TonvaleLowgrinderAudioProcessor::getProgramName (int index)

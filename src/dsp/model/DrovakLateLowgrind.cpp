@@ -600,6 +600,17 @@ void DrovakLateLowgrind::requestResetAndInitialise() noexcept
         resetAndInitialiseRequested.store (true, std::memory_order_release);
 }
 
+void DrovakLateLowgrind::waitForRequestedInitialise() const noexcept
+{
+    if (blockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+        return;
+
+    // Blocks that outrun the clock come within a fraction of a millisecond; when they stop, the
+    // pace says so within an eighth of a second.
+    while (resetAndInitialiseRequested.load (std::memory_order_acquire) && pace.outrunsTheClock())
+        std::this_thread::yield();
+}
+
 bool DrovakLateLowgrind::resetAndInitialiseOnAudioThread()
 {
     // All or nothing: with the controls taken no other thread is inside a stage's update, and the
@@ -956,6 +967,7 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
     if (right != nullptr)
         replaceNonFinite (right, numSamples);
 
+    blockThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     pace.blockStarts (numSamples, (double) sampleRate);
     const bool overdue = timerWorkIsOverdue (numSamples);
     const bool initialiseDue = resetAndInitialiseRequested.load (std::memory_order_acquire);

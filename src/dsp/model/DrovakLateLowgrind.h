@@ -130,6 +130,13 @@ public:
     /** A requested reset and initialise that no block has done yet. */
     bool isResetAndInitialiseRequested() const noexcept { return resetAndInitialiseRequested.load(); }
 
+    /** Off the audio thread, after requestResetAndInitialise (and with processing no longer
+        suspended): waits until a block has done it, so that a whole load ends with its program in
+        place, as a push made on the loading thread would. Returns at once on the thread that runs
+        the blocks, and as soon as the blocks no longer outrun the clock (the host stopped them):
+        the next block then does it. */
+    void waitForRequestedInitialise() const noexcept;
+
     /** One tick of the periodic work: applies waiting requests and runs a due restart or settle
         while the wet path is silent or bypassed, then stops the timer when nothing needs it. */
     void timerCallback();
@@ -347,6 +354,8 @@ private:
 
     /** The blocks' pace against the wall clock. */
     RenderPace pace;
+    /** The thread that ran the last block. */
+    std::atomic<void*> blockThread { nullptr };
 
     // The audio thread's count of the audio since a restart or settle became due.
     bool timerWorkDue = false;
