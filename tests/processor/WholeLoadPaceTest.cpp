@@ -1,7 +1,10 @@
 #include "ProcessorTestSupport.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -128,5 +131,55 @@ TEST (WholeLoadPace, AWholeLoadIsHeardFromTheNextBlockAtAnyPace)
             EXPECT_FALSE (processor->drive.isResetAndInitialiseRequested());
             EXPECT_EQ (processor->drive.getCircuit().getAppliedIndex(), 2);
         }
+    }
+}
+
+/** Made on another thread while the blocks run far faster than real time, a whole load returns
+    once a block has put the program in place: what the host reads or does next meets the loaded
+    program, as it did when the loading thread pushed it itself. */
+TEST (WholeLoadPace, ALoadLeftToFastBlocksReturnsWithTheProgramInPlace)
+{
+    for (const auto& load : wholeLoads())
+    {
+        SCOPED_TRACE (load.what);
+        auto processor = makeProcessor();
+        processor->drive.setClock (fakeClock); // never moves: the blocks outrun it
+        load.setUp (*processor);
+        processor->prepareToPlay (rate, blockSize);
+
+        std::atomic<bool> running { true };
+        std::atomic<int> blocks { 0 };
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; running.load(); ++block)
+            {
+                fillBlock (buffer, block);
+                {
+                    const juce::ScopedLock lock (processor->getCallbackLock());
+                    processor->processBlock (buffer, midi);
+                }
+                ++blocks;
+            }
+        });
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+        while (! processor->drive.blocksOutrunTheClock() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+
+        ASSERT_TRUE (processor->drive.blocksOutrunTheClock()) << "the blocks never came";
+        const auto initialised = processor->drive.getInitialiseCount();
+        load.load (*processor);
+
+        EXPECT_FALSE (processor->drive.isResetAndInitialiseRequested());
+        EXPECT_GT (processor->drive.getInitialiseCount(), initialised);
+        EXPECT_EQ (processor->drive.getCircuit().getAppliedIndex(), 2);
+
+        running = false;
+        audio.join();
     }
 }

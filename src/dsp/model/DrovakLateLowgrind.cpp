@@ -589,15 +589,21 @@ void DrovakLateLowgrind::initialise()
 
     {
         LifecycleHold hold (*this);
-        resetAndInitialiseRequested = false;
+        const auto requested = resetAndInitialiseRequests.load (std::memory_order_acquire);
         initialiseHeld (Controls::wait);
+        resetAndInitialiseDone.store (requested, std::memory_order_release); // superseded
     }
 }
 
 void DrovakLateLowgrind::requestResetAndInitialise() noexcept
 {
     if (diodeTablePresent)
-        resetAndInitialiseRequested.store (true, std::memory_order_release);
+        resetAndInitialiseRequests.fetch_add (1, std::memory_order_release);
+}
+
+bool DrovakLateLowgrind::isResetAndInitialiseRequested() const noexcept
+{
+    return resetAndInitialiseRequests.load (std::memory_order_acquire) != resetAndInitialiseDone.load (std::memory_order_acquire);
 }
 
 void DrovakLateLowgrind::waitForRequestedInitialise() const noexcept
@@ -605,9 +611,12 @@ void DrovakLateLowgrind::waitForRequestedInitialise() const noexcept
     if (blockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
         return;
 
-    // Blocks that outrun the clock come within a fraction of a millisecond; when they stop, the
-    // pace says so within an eighth of a second.
-    while (resetAndInitialiseRequested.load (std::memory_order_acquire) && pace.outrunsTheClock())
+    // Every request made so far, done to its end (the counts only grow, modulo 2^32). Blocks that
+    // outrun the clock come within a fraction of a millisecond; when they stop, the pace says so
+    // within an eighth of a second.
+    const auto requested = resetAndInitialiseRequests.load (std::memory_order_acquire);
+
+    while ((std::int32_t) (requested - resetAndInitialiseDone.load (std::memory_order_acquire)) > 0 && pace.outrunsTheClock())
         std::this_thread::yield();
 }
 
@@ -620,11 +629,13 @@ bool DrovakLateLowgrind::resetAndInitialiseOnAudioThread()
     if (! controls.owns_lock())
         return false;
 
-    resetAndInitialiseRequested = false;
+    // Requests made while this runs read the values after they were stored: they are in too.
+    const auto requested = resetAndInitialiseRequests.load (std::memory_order_acquire);
     clearMembers();
     appliedOversampling = -1;
     resetMemberCoefficients();
     initialiseHeld (Controls::held);
+    resetAndInitialiseDone.store (requested, std::memory_order_release);
     return true;
 }
 
@@ -970,7 +981,7 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
     blockThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     pace.blockStarts (numSamples, (double) sampleRate);
     const bool overdue = timerWorkIsOverdue (numSamples);
-    const bool initialiseDue = resetAndInitialiseRequested.load (std::memory_order_acquire);
+    const bool initialiseDue = isResetAndInitialiseRequested();
 
     auto writeSilence = [&]
     {

@@ -128,7 +128,7 @@ public:
         on the clock (seconds of audio). Store the nine values first; never waits. */
     void requestResetAndInitialise() noexcept;
     /** A requested reset and initialise that no block has done yet. */
-    bool isResetAndInitialiseRequested() const noexcept { return resetAndInitialiseRequested.load(); }
+    bool isResetAndInitialiseRequested() const noexcept;
 
     /** Off the audio thread, after requestResetAndInitialise (and with processing no longer
         suspended): waits until a block has done it, so that a whole load ends with its program in
@@ -367,8 +367,10 @@ private:
     std::array<std::atomic<std::uint32_t>, potGroupCount> potChangesApplied {};
     std::array<std::uint32_t, potGroupCount> potChangesBeforeLastBlock {};
 
-    /** A full push's reset and initialise left to the next block. */
-    std::atomic<bool> resetAndInitialiseRequested { false };
+    /** Full pushes' resets and initialises left to the blocks: requests made, and the count of
+        requests the last one done (by a block, or superseded by initialise) took in. */
+    std::atomic<std::uint32_t> resetAndInitialiseRequests { 0 };
+    std::atomic<std::uint32_t> resetAndInitialiseDone { 0 };
 
     /** Requests raised by applyParameter for the transition machine. */
     std::atomic<bool> bypassChangeRequested { false };
