@@ -39,9 +39,8 @@
     setters and update* may run on any other thread while audio runs; update*, update and
     applyOversampling are serialised by a mutex the audio thread never waits for (it updates the
     stages on its own side of their hand-over, and restarts only with tryTakeControls).
-    applyOversampling,
-    setSampleRate, clear, resetCoefficients, reset, processSampleStereo, setDiodeTable* run only
-    while the owner keeps the audio thread out of the circuit. */
+    applyOversampling, setSampleRate, clear, resetCoefficients, reset, processSampleStereo and
+    setDiodeTable* run only while the owner keeps the audio thread out of the circuit. */
 class DrovakLateAllStages : public FxModuleBase,
                             public OversamplingBase2
 {
@@ -83,10 +82,10 @@ public:
     void updateVolume();
 
     /** The update* calls for the audio thread, for a change that no other thread has published in
-        time: the stages compute their sets from the pots and ramp to them from the next block on,
-        without any lock. Only before a block, from the thread that processes the circuit, while no
-        lifecycle call or restart has it. A set that another thread publishes afterwards from an
-        older position is dropped. */
+        time: the stages compute their sets from the pots and ramp to them from the block about to
+        be processed, without any lock. Only before a block, from the thread that processes the
+        circuit, while no lifecycle call or restart has it. A set that another thread publishes
+        afterwards from an older position is dropped. */
     void updateGainOnAudioThread() noexcept;
     void updateToneOnAudioThread() noexcept;
     void updatePresenceOnAudioThread() noexcept;
