@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WriterLock.h"
 #include "filters/ModSZFilters.h"
 
 #include <atomic>
@@ -71,7 +72,7 @@ public:
 
     void update() override
     {
-        const std::lock_guard<std::mutex> lock (updateMutex);
+        const auto lock = takeWriterLock (updateMutex);
         const auto generation = settingChanges.load (std::memory_order_acquire);
         double den[(size_t) N + 1], num[(size_t) N + 1];
         Stage::computeSPolynomials (getPosition(), den, num);

@@ -100,7 +100,7 @@ void DrovakLateToneStageV2::setSampleRate (float newRate)
 
 void DrovakLateToneStageV2::update()
 {
-    const std::lock_guard<std::mutex> lock (updateMutex);
+    const auto lock = takeWriterLock (updateMutex);
     const auto generation = settingChanges.load (std::memory_order_acquire);
     double den[6], num[6];
     computeSPolynomials (getLow(), getHigh(), den, num);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WriterLock.h"
 #include "filters/ModSZFilters.h"
 
 #include <atomic>

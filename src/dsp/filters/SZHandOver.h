@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WriterLock.h"
 #include "filters/SZBase.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ public:
     /** Back to the unit set, no pending target, and the next set applied at once. */
     void reset()
     {
-        const std::lock_guard<std::mutex> lock (writerMutex);
+        const auto lock = takeWriterLock (writerMutex);
         const auto unit = SZCoefficientSet<N>::unitSet();
         target.write (flatten (unit, untagged).data());
         takenGeneration = untagged;
@@ -140,7 +141,7 @@ public:
     void publish (const SZCoefficientSet<N>& set, double generation = untagged)
     {
         const auto values = flatten (set, generation);
-        const std::lock_guard<std::mutex> lock (writerMutex);
+        const auto lock = takeWriterLock (writerMutex);
 
         if (firstUpdate)
         {
