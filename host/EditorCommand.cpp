@@ -400,11 +400,13 @@ int runEditor (const juce::StringArray& args)
         }
 
         // The plug-in draws from its own message loop (LV2's may be a thread of its own): wait until
-        // the picture on the screen is the editor's, not an empty window, for a few seconds at most.
-        for (int attempt = 0; attempt < 50; ++attempt)
+        // the picture on the screen is the editor's, not an empty window, for thirty seconds at most
+        // (a loaded machine may take long).
+        const auto drawnBy = juce::Time::getMillisecondCounter() + 30000;
+        for (;;)
         {
             picture = screen.grab (toPhysical (window.window().getScreenBounds()));
-            if (countColours (picture, 16) >= 16)
+            if (countColours (picture, 16) >= 16 || juce::Time::getMillisecondCounter() > drawnBy)
                 break;
             pumpMessageLoop (100);
         }
