@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs a command under an Xvfb server of its own, with a temporary folder of its own, and removes
-# both afterwards. CTest runs every GUI test program (and the listing of its cases) through it, many
-# side by side.
+# Runs a command under an Xvfb server of its own, with a temporary folder and a home folder of its
+# own, and removes them afterwards. CTest runs every GUI test program (and the listing of its cases)
+# and the host's check battery through it, many side by side.
 #   run-under-xvfb.sh [--screen WIDTHxHEIGHTxDEPTH] COMMAND [ARGUMENTS...]
 #
 # Xvfb picks a free display number itself (-displayfd): it takes a number only once it holds every
 # socket of it, so two servers started at the same moment never share one, as the first-free-lock
 # search of `xvfb-run -a` can let them. The client reaches the server with a cookie of its own
-# (XAUTHORITY in the private folder), and TMPDIR points into that folder too. The command's exit
-# status is returned; 125 when the server does not start.
+# (XAUTHORITY in the private folder), and TMPDIR and HOME point into that folder too: an editor opened
+# by a test writes its settings there, not into the user's documents or another test's. The
+# command's exit status is returned; 125 when the server does not start.
 set -uo pipefail
 
 screen=1280x1024x24
@@ -50,7 +51,7 @@ touch "$work/server.auth" "$work/Xauthority"
 # The server accepts every cookie in its file, whatever display the entry names.
 xauth -q -f "$work/server.auth" add :0 . "$cookie" || exit 125
 
-mkdir "$work/tmp"
+mkdir "$work/tmp" "$work/home"
 mkfifo "$work/display"
 Xvfb -displayfd 3 -auth "$work/server.auth" -nolisten tcp -screen 0 "$screen" \
     3> "$work/display" > "$work/xvfb.log" 2>&1 < /dev/null &
@@ -71,4 +72,4 @@ fi
 
 XAUTHORITY="$work/Xauthority" xauth -q add ":$display" . "$cookie" || exit 125
 
-DISPLAY=":$display" XAUTHORITY="$work/Xauthority" TMPDIR="$work/tmp" "$@"
+DISPLAY=":$display" XAUTHORITY="$work/Xauthority" TMPDIR="$work/tmp" HOME="$work/home" "$@"
