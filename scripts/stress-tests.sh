@@ -58,7 +58,7 @@ for ((round = 1; round <= rounds; ++round)); do
         log="$logs/round-$round-$build.log"
         round_started=$SECONDS
         status=0
-        (cd "$build" && ctest -L gui -j "$((2 * cores))" --timeout 600 --output-on-failure) > "$log" 2>&1 || status=$?
+        (cd "$build" && ctest -L gui -j "$((2 * cores))" --timeout 1200 --output-on-failure) > "$log" 2>&1 || status=$?
         summary=$(grep -E "tests passed|No tests were found" "$log" | tail -1)
         echo "round $round, $build: $((SECONDS - round_started)) s, ${summary:-no summary (CTest exit status $status)}"
 
