@@ -19,10 +19,12 @@ constexpr double editorSampleRate = 48000.0;
 constexpr int editorBlockSize = 512;
 constexpr int baseWidth = 650, baseHeight = 530;
 
-// Where a user clicks, in editor pixels at the base size (the top bar's logo, "B" and the gear).
+// Where a user clicks, in editor pixels at the base size (the top bar's logo, "B" and the gear),
+// and half the side of those buttons.
 const juce::Point<float> logoCentre { 15.0f, 15.0f };
 const juce::Point<float> pageBCentre { 580.0f, 15.0f };
 const juce::Point<float> gearCentre { 635.0f, 15.0f };
+constexpr float buttonHalfSide = 15.0f;
 
 /** Without a window manager JUCE asks for properties with atoms the server doesn't have; JUCE's
     standalone apps ignore such errors, and so does this host (Xlib would otherwise exit). */
@@ -72,14 +74,9 @@ public:
         XFlush (display);
     }
 
-    void click (juce::Point<int> physical)
+    void pressButton (bool down)
     {
-        movePointer (physical);
-        pumpMessageLoop (60);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XFlush (display);
-        pumpMessageLoop (40);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
         XFlush (display);
     }
 
@@ -132,6 +129,20 @@ juce::Rectangle<int> toPhysical (juce::Rectangle<int> logical)
 juce::Point<int> toPhysical (juce::Point<int> logical)
 {
     return juce::Desktop::getInstance().getDisplays().logicalToPhysical (logical);
+}
+
+/** Whether two pictures of the same area differ anywhere outside the given rectangle. */
+bool differsOutside (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> excluded)
+{
+    if (a.getBounds() != b.getBounds())
+        return true;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! excluded.contains (x, y) && a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+
+    return false;
 }
 
 /** How many different colours a picture holds (stops counting at limit). */
@@ -355,14 +366,39 @@ int runEditor (const juce::StringArray& args)
             window.resizeEditor (juce::roundToInt (baseWidth * options.scale), juce::roundToInt (baseHeight * options.scale));
 
         const auto editorScale = (float) editor->getWidth() / (float) baseWidth;
+
+        // A click is done when the screen shows what it changed beyond the button clicked (whose
+        // hover look comes and goes with the pointer): the other page's button, the settings panel,
+        // the About page. The plug-in draws in its own time (LV2's editor may run a thread of its
+        // own, and a loaded machine is slow), so this waits for the picture, 30 s at most.
         auto clickOn = [&] (juce::Point<float> basePoint) {
             const auto local = (basePoint * editorScale).roundToInt();
-            screen.click (toPhysical (editor->localPointToGlobal (local)));
-            pumpMessageLoop (250);
+            const auto half = (int) std::ceil (buttonHalfSide * editorScale) + 1;
+            const auto area = toPhysical (window.window().getScreenBounds());
+            const auto button = toPhysical (editor->localAreaToGlobal (juce::Rectangle<int> (local.x - half, local.y - half, 2 * half, 2 * half)))
+                                - area.getPosition();
+
+            screen.movePointer (toPhysical (editor->localPointToGlobal (local)));
+            pumpMessageLoop (60);
+            const auto before = screen.grab (area);
+            screen.pressButton (true);
+            pumpMessageLoop (40);
+            screen.pressButton (false);
+
+            for (const auto deadline = juce::Time::getMillisecondCounter() + 30000; juce::Time::getMillisecondCounter() < deadline;)
+            {
+                pumpMessageLoop (50);
+                if (differsOutside (screen.grab (area), before, button))
+                    return true;
+            }
+            return false;
+        };
+        const auto clickFailed = [] (const juce::String& what) {
+            return fail ("the click on " + what + " changed nothing on the screen within 30 s");
         };
 
-        if (options.pageB)
-            clickOn (pageBCentre);
+        if (options.pageB && ! clickOn (pageBCentre))
+            return clickFailed ("\"B\"");
 
         for (const auto& setting : options.settings)
         {
@@ -376,8 +412,8 @@ int runEditor (const juce::StringArray& args)
 
         playNote (*instance);
 
-        if (options.settingsPanel)
-            clickOn (gearCentre);
+        if (options.settingsPanel && ! clickOn (gearCentre))
+            return clickFailed ("the gear");
 
         // The pointer passes along the editor's bottom edge, where there is no control, as a user's
         // does on the way to the window: JUCE's LV2 editor may wait for such an event before its
@@ -393,11 +429,8 @@ int runEditor (const juce::StringArray& args)
         screen.movePointer (toPhysical (outside));
         pumpMessageLoop (300);
 
-        if (options.about)
-        {
-            clickOn (logoCentre);
-            pumpMessageLoop (600);
-        }
+        if (options.about && ! clickOn (logoCentre))
+            return clickFailed ("the logo");
 
         // The plug-in draws from its own message loop (LV2's may be a thread of its own): wait until
         // the picture on the screen is the editor's, not an empty window, for thirty seconds at most
