@@ -72,6 +72,8 @@ function(lowgrinder_set_framework_source_options)
     endif()
 
     file(GLOB module_sources ${JUCE_MODULES_DIR}/*/*.cpp ${JUCE_MODULES_DIR}/juce_audio_plugin_client/*/*.cpp)
+    get_property(mended_sources GLOBAL PROPERTY LOWGRINDER_MENDED_JUCE_SOURCES)
+    list(APPEND module_sources ${mended_sources})
     set(directories ${PROJECT_SOURCE_DIR})
     set(pending ${PROJECT_SOURCE_DIR})
     while(pending)

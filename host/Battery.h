@@ -111,5 +111,6 @@ void checkPrograms (Bench&, Tally&);
 void checkManyInstances (Bench&, Tally&);
 void checkLifecycleOffMessageThread (Bench&, Tally&);
 void checkProgramStateRoundTrip (Bench&, Tally&);
+void checkHostEditsWithoutAudio (Bench&, Tally&);
 void checkLv2Metadata (Bench&, Tally&);
 } // namespace Battery

@@ -431,6 +431,7 @@ const BatterySection batterySections[] = {
     { "instances", checkManyInstances },
     { "lifecycle off the message thread", checkLifecycleOffMessageThread },
     { "program changes, then state", checkProgramStateRoundTrip },
+    { "host's edits without audio", checkHostEditsWithoutAudio },
     { "LV2 metadata", checkLv2Metadata },
     { "editor", checkEditor },
 };

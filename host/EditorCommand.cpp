@@ -26,6 +26,31 @@ const juce::Point<float> pageBCentre { 580.0f, 15.0f };
 const juce::Point<float> gearCentre { 635.0f, 15.0f };
 constexpr float buttonHalfSide = 15.0f;
 
+/** The knobs the pointer can rest on, by their parameter's name, with their centres in editor
+    pixels at the base size: the pedal's five (half their artwork position) and the settings panel's
+    two, which show only with the panel open. */
+struct KnobSpot
+{
+    const char* parameterName;
+    juce::Point<float> centre;
+    bool onSettingsPanel;
+};
+
+const KnobSpot knobSpots[] {
+    { "gain", { 118.5f, 196.5f }, false },     { "low", { 221.5f, 196.5f }, false },
+    { "high", { 325.0f, 196.5f }, false },     { "presence", { 428.5f, 196.5f }, false },
+    { "level", { 531.5f, 196.5f }, false },    { "inputVol", { 58.0f, 45.0f }, true },
+    { "dryWet", { 600.0f, 45.0f }, true },
+};
+
+const KnobSpot* findKnobSpot (const juce::String& name)
+{
+    for (const auto& spot : knobSpots)
+        if (name.equalsIgnoreCase (spot.parameterName))
+            return &spot;
+    return nullptr;
+}
+
 /** Without a window manager JUCE asks for properties with atoms the server doesn't have; JUCE's
     standalone apps ignore such errors, and so does this host (Xlib would otherwise exit). */
 int ignoreXError (Display*, XErrorEvent*)
@@ -166,6 +191,7 @@ struct EditorOptions
     bool settingsPanel = false;
     bool pageB = false;
     bool about = false;
+    const KnobSpot* hover = nullptr;
 };
 
 /** Plays a short bass note through the instance, as a host's audio thread would, with the message
@@ -249,6 +275,20 @@ bool parseEditorOptions (const juce::StringArray& args, EditorOptions& options, 
         else if (option == "--about")
         {
             options.about = true;
+        }
+        else if (option == "--hover" && hasValue)
+        {
+            options.hover = findKnobSpot (args[++i].trim());
+            if (options.hover == nullptr)
+            {
+                juce::StringArray names;
+                for (const auto& spot : knobSpots)
+                    names.add (spot.parameterName);
+                error = "bad --hover '" + args[i] + "': one of " + names.joinIntoString (", ");
+                return false;
+            }
+            // A settings-panel knob is only there with the panel open.
+            options.settingsPanel = options.settingsPanel || options.hover->onSettingsPanel;
         }
         else
         {
@@ -431,6 +471,17 @@ int runEditor (const juce::StringArray& args)
 
         if (options.about && ! clickOn (logoCentre))
             return clickFailed ("the logo");
+
+        // The pointer comes to rest on the knob, as a user's does before turning it: its value
+        // bubble shows (for two seconds) and the picture is taken meanwhile.
+        if (options.hover != nullptr)
+        {
+            const auto target = toPhysical (editor->localPointToGlobal ((options.hover->centre * editorScale).roundToInt()));
+            screen.movePointer (target + juce::Point<int> (0, 6));
+            pumpMessageLoop (60);
+            screen.movePointer (target);
+            pumpMessageLoop (400);
+        }
 
         // The plug-in draws from its own message loop (LV2's may be a thread of its own): wait until
         // the picture on the screen is the editor's, not an empty window, for thirty seconds at most

@@ -4,12 +4,13 @@
 
 #include <memory>
 
-/** editor PLUGIN OUT.png [--set NAME=VALUE ...] [--scale S] [--settings] [--page A|B] [--about]
+/** editor PLUGIN OUT.png [--set NAME=VALUE ...] [--scale S] [--settings] [--page A|B] [--about] [--hover KNOB]
 
     Opens the plug-in's editor through its VST3 or LV2 wrapper in a window on the X display (run it
     under xvfb-run where there is none), does what a user would do with the pointer (--page B clicks
-    "B", --settings clicks the gear, --about clicks the logo), and writes a PNG of what the screen
-    shows over the editor. --scale sizes the editor to 650 S x 530 S as a host resizing its window
+    "B", --settings clicks the gear, --about clicks the logo, --hover rests the pointer on a knob,
+    named by its parameter, so that its value bubble shows), and writes a PNG of what the screen shows
+    over the editor. --scale sizes the editor to 650 S x 530 S as a host resizing its window
     does. --set values are applied after the page switch, to the page shown. Returns the process exit
     code. */
 int runEditor (const juce::StringArray& args);

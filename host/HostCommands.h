@@ -27,7 +27,7 @@ constexpr const char* check = "PLUGIN [--repeat N] [--seed S] [--only NAME]";
 constexpr const char* render = "PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]...";
 constexpr const char* compare = "A.wav B.wav [--tolerance T]";
 constexpr const char* steps = "FILE.wav [--from SECONDS] [--to SECONDS]";
-constexpr const char* editor = "PLUGIN OUT.png [--set NAME=VALUE]... [--scale S] [--settings] [--page A|B] [--about]";
+constexpr const char* editor = "PLUGIN OUT.png [--set NAME=VALUE]... [--scale S] [--settings] [--page A|B] [--about] [--hover KNOB]";
 } // namespace Synopsis
 
 /** A command's positional arguments and its "--name value..." options, in the order given. */

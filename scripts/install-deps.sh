@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     cmake ninja-build g++ pkg-config make clang libclang-rt-14-dev
+    # our mends of the framework, applied to a copy at configure time
+    patch
     # framework (Debian ships JUCE as module sources plus juceaide)
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev

@@ -2,7 +2,10 @@
 # Writes review pictures into out/screenshots (never committed):
 #   widgets.png  every widget of the library in each of its states, at 1x and 2x, with the pedal's artwork.
 #   editor-*.png the editor as a host shows it through the VST3 wrapper: at 460x375, 650x530 and
-#                1300x1060, with the settings panel open, on page B, and the About page.
+#                1300x1060, with the settings panel open, on page B, and the About page; and with the
+#                pointer resting on a knob, so its value bubble shows (editor-bubble-*.png): the
+#                settings panel's dry/wet knob at the right edge, smallest, and a pedal knob at the
+#                three sizes.
 # It also renews docs/editor-650x530.png, the picture in the README.
 # Builds what it needs in build/ (or $BUILD_DIR), configuring it first when needed.
 set -euo pipefail
@@ -43,5 +46,9 @@ editor 1300x1060 --scale 2
 editor settings --settings
 editor page-b --page B --set gain=0.85 --set level=0.6
 editor about --about
+editor bubble-settings --hover dryWet --set dryWet=0.375
+editor bubble-460x375 --scale 0.7077 --hover dryWet --set dryWet=0.375
+editor bubble-650x530 --hover level
+editor bubble-1300x1060 --scale 2 --hover gain
 cp "$out/editor-650x530.png" docs/editor-650x530.png
 cp "$out/editor-settings.png" docs/editor-settings.png   # the manual's picture of the settings panel

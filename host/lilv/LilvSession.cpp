@@ -5,6 +5,8 @@
 #include <lv2/core/lv2.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
@@ -56,7 +58,8 @@ struct Node
 };
 } // namespace
 
-LilvSession::LilvSession (const std::string& pluginUri, double sampleRate, uint32_t maxBlockSize)
+LilvSession::LilvSession (const std::string& pluginUriToLoad, double sampleRate, uint32_t maxBlockSize)
+    : pluginUri (pluginUriToLoad)
 {
     uri.atomSequence = urids.map (LV2_ATOM__Sequence);
     uri.atomChunk = urids.map (LV2_ATOM__Chunk);
@@ -65,6 +68,7 @@ LilvSession::LilvSession (const std::string& pluginUri, double sampleRate, uint3
     uri.atomInt = urids.map (LV2_ATOM__Int);
     uri.atomUrid = urids.map (LV2_ATOM__URID);
     uri.patchSet = urids.map (LV2_PATCH__Set);
+    uri.patchGet = urids.map (LV2_PATCH__Get);
     uri.patchProperty = urids.map (LV2_PATCH__property);
     uri.patchValue = urids.map (LV2_PATCH__value);
     uri.maxBlockLength = urids.map (LV2_BUF_SIZE__maxBlockLength);
@@ -306,6 +310,20 @@ void LilvSession::run (float* left, float* right, uint32_t numFrames, const std:
         lv2_atom_forge_pop (&forge, &object);
     }
 
+    for (const auto property : gets)
+    {
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &object, 0, uri.patchGet);
+        if (property != 0)
+        {
+            lv2_atom_forge_key (&forge, uri.patchProperty);
+            lv2_atom_forge_urid (&forge, property);
+        }
+        lv2_atom_forge_pop (&forge, &object);
+    }
+    gets.clear();
+
     lv2_atom_forge_pop (&forge, &sequence);
 
     // The notify port: an empty chunk of the whole buffer for the plug-in to write into.
@@ -334,9 +352,74 @@ void LilvSession::countNotifications()
 
     LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
     {
-        if (event->body.type == uri.atomObject
-            && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == uri.patchSet)
-            ++notifications;
+        if (event->body.type != uri.atomObject
+            || reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype != uri.patchSet)
+            continue;
+
+        ++notifications;
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (&event->body), uri.patchProperty, &property,
+                             uri.patchValue, &value, 0);
+        if (property != nullptr && property->type == uri.atomUrid && value != nullptr && value->type == uri.atomFloat)
+            reported.emplace_back (reinterpret_cast<const LV2_Atom_URID*> (property)->body,
+                                   reinterpret_cast<const LV2_Atom_Float*> (value)->body);
     }
+}
+} // namespace lilvhost
+
+namespace lilvhost
+{
+std::string LilvSession::saveState()
+{
+    LilvState* state = lilv_state_new_from_instance (plugin, instance, urids.mapFeatureData(), nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                                     features.data());
+    if (state == nullptr)
+        return {};
+
+    char* text = lilv_state_to_string (world, urids.mapFeatureData(), urids.unmapFeatureData(), state,
+                                       "urn:lowgrinder:state", nullptr);
+    std::string result = text != nullptr ? text : "";
+    lilv_free (text);
+    lilv_state_free (state);
+    return result;
+}
+
+bool LilvSession::restoreState (const std::string& text)
+{
+    LilvState* state = lilv_state_new_from_string (world, urids.mapFeatureData(), text.c_str());
+    if (state == nullptr)
+        return false;
+
+    lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
+    lilv_state_free (state);
+    return true;
+}
+
+bool LilvSession::loadProgramPreset (int program)
+{
+    const Node presetClass (lilv_new_uri (world, LV2_PRESETS__Preset));
+    const auto wanted = pluginUri + ":preset" + std::to_string (program + 1);
+    LilvNodes* presets = lilv_plugin_get_related (plugin, presetClass);
+    bool loaded = false;
+
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        if (wanted != lilv_node_as_uri (preset))
+            continue;
+
+        if (LilvState* state = lilv_state_new_from_world (world, urids.mapFeatureData(), preset))
+        {
+            lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
+            lilv_state_free (state);
+            loaded = true;
+        }
+        break;
+    }
+
+    lilv_nodes_free (presets);
+    return loaded;
 }
 } // namespace lilvhost

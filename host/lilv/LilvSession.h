@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lilvhost
@@ -86,12 +87,28 @@ public:
     /** patch:Set messages the plug-in has written to its notify port so far. */
     int getNotificationCount() const { return notifications; }
 
+    /** A patch:Get to send with the next run: of one property, or of all when property is 0. */
+    void askForValues (LV2_URID property) { gets.push_back (property); }
+
+    /** The patch:Set messages (property, value) the plug-in wrote since the last call, in order. */
+    std::vector<std::pair<LV2_URID, float>> takeReportedValues() { return std::exchange (reported, {}); }
+
+    /** The plug-in's state as lilv saves it (Turtle text), or empty. */
+    std::string saveState();
+    /** Restores a state saveState made (between run calls, as hosts do); false when it can't. */
+    bool restoreState (const std::string& state);
+    /** Loads the plug-in's preset that selects a program, as a host's preset menu does: JUCE
+        publishes program i as the preset <plug-in URI>:preset(i + 1), whose state holds i in the
+        plug-in's "Program" property. False when the plug-in has no such preset. */
+    bool loadProgramPreset (int program);
+
 private:
     bool findPorts();
     void readParameters();
     void countNotifications();
 
     std::string error;
+    std::string pluginUri;
     UridMap urids;
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
@@ -117,11 +134,13 @@ private:
     std::vector<float> inLeft, inRight;
     LV2_Atom_Forge forge;
     int notifications = 0;
+    std::vector<LV2_URID> gets;
+    std::vector<std::pair<LV2_URID, float>> reported;
 
     struct Uris
     {
         LV2_URID atomSequence, atomChunk, atomObject, atomFloat, atomInt, atomUrid;
-        LV2_URID patchSet, patchProperty, patchValue;
+        LV2_URID patchSet, patchGet, patchProperty, patchValue;
         LV2_URID maxBlockLength, minBlockLength, nominalBlockLength, sampleRate;
     } uri {};
 };

@@ -2,11 +2,52 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <cerrno>
 
 namespace
 {
-thread_local bool insideBlock = false;
+/** The threads inside a block of any instance, one slot each, found by thread ID. Not a
+    thread_local: in a library a host loads with dlopen, the first use of one on a new thread may
+    make the C library allocate that thread's copy, and the audio thread never allocates. A thread
+    finds its own slot only, so relaxed order is enough: it sees its own writes. A thread that finds
+    every slot taken (more threads inside blocks at once than there are slots) counts as outside a
+    block: a program change it asks for then runs at once instead of on the worker. */
+std::array<std::atomic<juce::Thread::ThreadID>, 64> blockThreads {};
+/** Slots at this index and above have never been taken, so a search stops there. */
+std::atomic<size_t> blockSlotsUsed { 0 };
+
+int findBlockSlot (juce::Thread::ThreadID thread) noexcept
+{
+    const auto used = blockSlotsUsed.load (std::memory_order_relaxed);
+
+    for (size_t slot = 0; slot < used; ++slot)
+        if (blockThreads[slot].load (std::memory_order_relaxed) == thread)
+            return (int) slot;
+
+    return -1;
+}
+
+int takeBlockSlot (juce::Thread::ThreadID thread) noexcept
+{
+    for (size_t slot = 0; slot < blockThreads.size(); ++slot)
+    {
+        juce::Thread::ThreadID free = nullptr;
+
+        if (blockThreads[slot].load (std::memory_order_relaxed) == nullptr
+            && blockThreads[slot].compare_exchange_strong (free, thread, std::memory_order_relaxed))
+        {
+            auto used = blockSlotsUsed.load (std::memory_order_relaxed);
+            while (used <= slot && ! blockSlotsUsed.compare_exchange_weak (used, slot + 1, std::memory_order_relaxed))
+            {
+            }
+
+            return (int) slot;
+        }
+    }
+
+    return -1;
+}
 } // namespace
 
 AudioThreadHandOff::AudioThreadHandOff (std::function<void()> applyParametersToUse,
@@ -32,24 +73,27 @@ void AudioThreadHandOff::start()
         startThread();
 }
 
-AudioThreadHandOff::BlockScope::BlockScope() noexcept : wasInside (insideBlock)
+// A block inside a block on the same thread (a host that processes from within a callback) keeps
+// the outer one's slot.
+AudioThreadHandOff::BlockScope::BlockScope() noexcept
+    : slot (isInsideBlock() ? -1 : takeBlockSlot (juce::Thread::getCurrentThreadId()))
 {
-    insideBlock = true;
 }
 
 AudioThreadHandOff::BlockScope::~BlockScope() noexcept
 {
-    insideBlock = wasInside;
+    if (slot >= 0)
+        blockThreads[(size_t) slot].store (nullptr, std::memory_order_relaxed);
 }
 
 bool AudioThreadHandOff::isInsideBlock() noexcept
 {
-    return insideBlock;
+    return findBlockSlot (juce::Thread::getCurrentThreadId()) >= 0;
 }
 
 bool AudioThreadHandOff::mayBeAudioThread() noexcept
 {
-    if (insideBlock)
+    if (isInsideBlock())
         return true;
 
     // Not isThisTheMessageThread(): it takes a lock. The id changes only when a host moves JUCE's

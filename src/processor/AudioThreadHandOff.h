@@ -33,7 +33,8 @@ public:
     /** Starts the worker if it isn't running. Call off the audio thread. */
     void start();
 
-    /** Marks the calling thread as running a block for its lifetime. */
+    /** Marks the calling thread as running a block for its lifetime (without a thread_local, so
+        that a host's new audio thread allocates nothing for it). */
     class BlockScope
     {
     public:
@@ -44,7 +45,7 @@ public:
         BlockScope& operator= (const BlockScope&) = delete;
 
     private:
-        const bool wasInside;
+        const int slot;
     };
 
     /** True on a thread that is inside a block. */

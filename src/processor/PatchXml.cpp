@@ -6,6 +6,7 @@
 #include "PatchValueCodec.h"
 #include "PatchXmlGuard.h"
 #include "ScopedSuspend.h"
+#include "UserFiles.h"
 
 #include <cmath>
 
@@ -365,5 +366,5 @@ int TonvaleLowgrinderAudioProcessor::loadPresetData (const void* data, size_t si
 
 bool TonvaleLowgrinderAudioProcessor::savePresetFile (const juce::File& file) const
 {
-    return writePatchXml (true)->writeTo (file, {});
+    return Morvex::UserFiles::replaceFileWithText (file, writePatchXml (true)->toString()).ok();
 }

@@ -1,5 +1,7 @@
 #include "PatchXmlGuard.h"
 
+#include "UserFiles.h"
+
 #include <cstring>
 
 namespace PatchXmlGuard
@@ -338,14 +340,11 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxInputBytes)
+    const auto contents = Morvex::UserFiles::readFile (file, maxInputBytes);
+
+    if (! contents.ok())
         return {};
 
-    juce::MemoryBlock contents;
-
-    if (! file.loadFileAsData (contents))
-        return {};
-
-    return parseText (contents.getData(), contents.getSize());
+    return parseText (contents.data.getData(), contents.data.getSize());
 }
 } // namespace PatchXmlGuard

@@ -27,6 +27,7 @@ std::unique_ptr<juce::XmlElement> parseText (const void* data, size_t size);
     getXmlFromBinary does, through the checks above. */
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 
-/** Reads and parses a preset file; nothing when it is missing, unreadable or refused. */
+/** Reads and parses a preset or settings file; nothing when it is missing, unreadable, not a regular
+    file, larger than maxInputBytes or refused. */
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 } // namespace PatchXmlGuard

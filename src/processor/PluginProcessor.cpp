@@ -9,19 +9,6 @@
 
 using namespace LowgrinderParameters;
 
-namespace
-{
-/** The parameter this thread is announcing to the host on the processor's behalf: the processor's
-    own listener, which is called first, passes it over once. */
-thread_local int ownAnnouncement = -1;
-
-bool isOnMessageThread()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->isThisTheMessageThread();
-}
-} // namespace
-
 TonvaleLowgrinderAudioProcessor::TonvaleLowgrinderAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -52,8 +39,6 @@ TonvaleLowgrinderAudioProcessor::TonvaleLowgrinderAudioProcessor()
 
 TonvaleLowgrinderAudioProcessor::~TonvaleLowgrinderAudioProcessor()
 {
-    hostReport->detach();
-
     for (auto* parameter : parameterObjects)
         parameter->removeListener (this);
 }
@@ -167,9 +152,6 @@ bool TonvaleLowgrinderAudioProcessor::isBusesLayoutSupported (const BusesLayout&
 void TonvaleLowgrinderAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     if (parameterIndex < 0 || parameterIndex >= parameterMirrors.size())
-        return;
-
-    if (std::exchange (ownAnnouncement, -1) == parameterIndex)
         return;
 
     handleParameterChange (parameterIndex, newValue);
@@ -372,38 +354,11 @@ float TonvaleLowgrinderAudioProcessor::getProgramValue (int index) const
 
 void TonvaleLowgrinderAudioProcessor::setParameterNotifyingHost (int index, float value)
 {
-    auto* parameter = getParameterByIndex (index);
-    if (parameter == nullptr)
-        return;
-
-    // Announced here, off the message thread, JUCE's VST3 wrapper would queue the value for the
-    // next block, and it would undo a value the host sets before then.
-    if (isOnMessageThread())
-    {
+    // Announced here and now, on the thread that made the load: a host's own thread when the host
+    // asked for it (a VST3 host then hears it there, as its SDK wants, before it sets anything
+    // else), the message thread for the editor. A load is never made inside a block.
+    if (auto* parameter = getParameterByIndex (index))
         parameter->setValueNotifyingHost (value);
-        return;
-    }
-
-    parameter->setValue (value);
-    parameterValueChanged (index, value);
-
-    if (! hostReport->mark (index))
-        reportParametersToHost (std::uint32_t { 1 } << index);
-}
-
-void TonvaleLowgrinderAudioProcessor::reportParametersToHost (std::uint32_t marks)
-{
-    for (int index = 0; marks != 0; ++index, marks >>= 1)
-    {
-        auto* parameter = getParameterByIndex (index);
-        if ((marks & 1u) == 0 || parameter == nullptr)
-            continue;
-
-        // Read now: a value the host set after the load is the one it must hear.
-        ownAnnouncement = index;
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-        ownAnnouncement = -1;
-    }
 }
 
 void TonvaleLowgrinderAudioProcessor::refreshModelIfPrepared()

@@ -2,7 +2,6 @@
 
 #include "Parameters.h"
 #include "AudioThreadHandOff.h"
-#include "HostValueReport.h"
 #include "model/DrovakLateLowgrind.h"
 #include "ProgramTable.h"
 #include "SharedConstants.h"
@@ -99,6 +98,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Every change of a parameter's value, on the thread that made it. The VST3 and LV2 wrappers
+        (our mended copies, cmake/juce-mends) call it directly with a host's value in the audio call,
+        not through the parameter's listener list, whose lock the audio thread must not take: so the
+        processor must stay the only listener of its parameters (the editor reads their values). */
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
@@ -129,10 +132,8 @@ public:
 
     /** The value of parameter index in the active channel of the current program; 0 outside 0..8. */
     float getProgramValue (int index) const;
-    /** Sets parameter index for a whole load; other indices do nothing. On the message thread it
-        is setValueNotifyingHost. Elsewhere the value is set and taken by the processor here, and the
-        host hears of it from the message thread, with the value the parameter holds then (see
-        HostValueReport): a host that sets the parameter before that keeps its value. */
+    /** Sets parameter index for a whole load and tells the host, on the calling thread; other
+        indices do nothing. */
     void setParameterNotifyingHost (int index, float value);
     /** pushAllParametersToModel when prepared. */
     void refreshModelIfPrepared();
@@ -179,7 +180,7 @@ public:
     /** Applies preset text (the bytes of a preset file) through the size and depth checks. */
     int loadPresetData (const void* data, size_t size);
     /** Writes the current program's active channel as a preset file in the framework's default
-        XML text format. */
+        XML text format, replacing the file as UserFiles::replaceFile does. */
     bool savePresetFile (const juce::File& file) const;
 
     //==============================================================================
@@ -260,13 +261,6 @@ private:
 
     /** Serialises whole-program loads and state snapshots; never taken on the audio thread. */
     mutable std::recursive_mutex programLoadMutex;
-
-    /** Message thread: announces the marked parameters to the host with their values now. */
-    void reportParametersToHost (std::uint32_t marks);
-
-    /** Loads made off the message thread leave telling the host to it. */
-    std::shared_ptr<HostValueReport> hostReport { HostValueReport::create ([this] (std::uint32_t marks)
-                                                                           { reportParametersToHost (marks); }) };
 
     /** The worker's side: applies the parameters marked on the audio thread. */
     void applyHandedOverParameters();

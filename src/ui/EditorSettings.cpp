@@ -2,6 +2,10 @@
 
 #include "PatchXmlGuard.h"
 #include "ProductInfo.h"
+#include "UserFiles.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace Morvex::Tonvale
 {
@@ -23,32 +27,79 @@ const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, c
     return nullptr;
 }
 
-/** Copies the visible files and sub-folders of source into target, creating target. Files that
-    target already holds are kept. Linked folders are not entered, so a link loop cannot recurse.
-    False at the first file or folder that could not be copied. */
-bool copyMissingFiles (const juce::File& source, const juce::File& target)
+/** How deep the factory bank's sub-folders are copied. */
+constexpr int maxBankDepth = 4;
+
+/** Whether a copy of a factory preset in the user's folder is damaged in a way only an interrupted
+    or failed copy leaves it (empty, cut short, or zeros where the text should be), so that the user
+    cannot have made it: such a file is copied again. */
+bool isDamagedCopy (const juce::MemoryBlock& copy, const juce::MemoryBlock& factory)
 {
-    if (! target.createDirectory())
-        return false;
+    const auto* bytes = static_cast<const char*> (copy.getData());
+    const auto size = copy.getSize();
 
-    for (const auto& file : source.findChildFiles (juce::File::findFiles, false))
-    {
-        const auto destination = target.getChildFile (file.getFileName());
+    if (size == 0)
+        return true;
 
-        if (! destination.exists() && ! file.copyFileTo (destination))
-            return false;
-    }
+    if (size < factory.getSize() && std::memcmp (bytes, factory.getData(), size) == 0)
+        return true;
 
-    for (const auto& folder : source.findChildFiles (juce::File::findDirectories, false))
-        if (! folder.isSymbolicLink() && ! copyMissingFiles (folder, target.getChildFile (folder.getFileName())))
-            return false;
-
-    return true;
+    return std::all_of (bytes, bytes + size, [] (char c) { return c == 0; });
 }
 
-bool copyFactoryFolder (const juce::File& source, const juce::File& target, bool replaceExisting)
+enum class CopyMode
 {
-    return replaceExisting ? source.copyDirectoryTo (target) : copyMissingFiles (source, target);
+    missingAndDamaged, ///< the first copy: files the user's folder lacks, and damaged copies
+    damagedOnly,       ///< after a complete copy: mends damaged copies, brings back no deleted preset
+    everything,        ///< forced: every factory file replaces the user's copy
+};
+
+/** Copies one factory file as mode says. False when a file that should have been copied could not be
+    (the bank's file unreadable, the disk full): the copy is then not complete. */
+bool copyFactoryFile (const juce::File& source, const juce::File& destination, CopyMode mode)
+{
+    const auto factory = UserFiles::readFile (source, PatchXmlGuard::maxInputBytes);
+
+    if (! factory.ok())
+        return false;
+
+    if (mode != CopyMode::everything)
+    {
+        const auto existing = UserFiles::readFile (destination, PatchXmlGuard::maxInputBytes);
+
+        if (existing.status == UserFiles::ReadResult::Status::missing)
+        {
+            if (mode == CopyMode::damagedOnly)
+                return true; // deleted by the user after a complete copy
+        }
+        else if (! existing.ok() || ! isDamagedCopy (existing.data, factory.data))
+        {
+            return true; // the user's own (or something that is not ours to replace)
+        }
+    }
+
+    return UserFiles::replaceFile (destination, factory.data.getData(), factory.data.getSize()).ok();
+}
+
+/** Copies the visible files and sub-folders of source into target as mode says, creating target
+    when a file is to be copied into it. Linked folders are not entered, so a link loop cannot
+    recurse. False when anything that should have been copied was not. */
+bool copyBank (const juce::File& source, const juce::File& target, CopyMode mode, int depth = 0)
+{
+    if (mode != CopyMode::damagedOnly && ! target.createDirectory())
+        return false;
+
+    bool complete = true;
+
+    for (const auto& file : source.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
+        complete = copyFactoryFile (file, target.getChildFile (file.getFileName()), mode) && complete;
+
+    if (depth < maxBankDepth)
+        for (const auto& folder : source.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false))
+            if (! folder.isSymbolicLink())
+                complete = copyBank (folder, target.getChildFile (folder.getFileName()), mode, depth + 1) && complete;
+
+    return complete;
 }
 } // namespace
 
@@ -95,28 +146,39 @@ bool EditorSettings::saveSettings() const
     root.createNewChildElement (presetTag)->setAttribute (copiedAttribute, v100Copied ? "true" : "false");
 
     const auto file = getSettingsFile();
-    return file.getParentDirectory().createDirectory() && root.writeTo (file, {});
+    return file.getParentDirectory().createDirectory() && UserFiles::replaceFileWithText (file, root.toString()).ok();
 }
 
 void EditorSettings::installFactoryPresets (bool force)
 {
-    if (force)
-        v100Copied = false;
-    else if (v100Copied)
-        return;
-
     const auto target = getPresetFolder (false);
+
+    if (force)
+    {
+        v100Copied = false;
+    }
+    else if (v100Copied)
+    {
+        // An earlier copy that was recorded as done may still have left damaged files (a full disk,
+        // before copies were checked): those alone are copied again.
+        if (getFactoryFolder().isDirectory() && target.isDirectory())
+            copyBank (getFactoryFolder(), target, CopyMode::damagedOnly);
+
+        return;
+    }
+
+    const auto mode = force ? CopyMode::everything : CopyMode::missingAndDamaged;
 
     if (getFactoryFolder().isDirectory())
     {
-        v100Copied = copyFactoryFolder (getFactoryFolder(), target, force);
+        v100Copied = copyBank (getFactoryFolder(), target, mode);
 
         if (v100Copied)
             saveSettings();
     }
 
     if (! v100Copied && (force || ! target.isDirectory()) && getFactoryFallbackFolder().isDirectory())
-        copyFactoryFolder (getFactoryFallbackFolder(), target, force);
+        copyBank (getFactoryFallbackFolder(), target, mode);
 }
 
 void EditorSettings::createUserPresetFolder()

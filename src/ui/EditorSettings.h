@@ -30,21 +30,24 @@ public:
     /** The fallback factory folder: .../TonvaleLowgrinder/All */
     static juce::File getFactoryFallbackFolder();
 
-    /** Clears v100Copied, then takes the size and v100Copied from the settings file when it exists and
-        parses; its root tag is not checked and the child tags are matched without regard to case. A
+    /** Clears v100Copied, then takes the size and v100Copied from the settings file when it is a
+        regular file that reads and parses; its root tag is not checked and the child tags are matched without regard to case. A
         missing attribute gives 650, 530 or false; a missing or broken file leaves the fields alone. */
     void loadSettings();
 
-    /** Writes the three fields, replacing the file (through a temporary file), creating its folders.
-        False when the file could not be written. */
+    /** Writes the three fields, replacing the file as UserFiles::replaceFile does, creating its
+        folders. False when the file could not be written. */
     bool saveSettings() const;
 
     /** Copies this version's factory presets into the user's preset folder unless an earlier copy
-        succeeded (v100Copied). Without force only the files the user's folder lacks are copied, so an
-        edited preset of the same name is never replaced; a successful copy is recorded in the settings
-        file at once. With force every factory file replaces the user's copy. When the version folder
-        could not be copied, the fallback folder is copied while the user's folder does not exist yet
-        (or when forced), and v100Copied stays false. */
+        succeeded (v100Copied). Without force only the files the user's folder lacks are copied, and
+        copies that only a failed copy can have left (empty, cut short, zeros), so an edited preset of
+        the same name is never replaced. Each file is written whole or not at all (see
+        UserFiles::replaceFile); the copy counts as done only when every file is complete, and is then
+        recorded in the settings file at once. After a complete copy, damaged copies are still mended,
+        but a preset the user deleted is not brought back. With force every factory file replaces the
+        user's copy. When the version folder could not be copied, the fallback folder is copied while
+        the user's folder does not exist yet (or when forced), and v100Copied stays false. */
     void installFactoryPresets (bool force);
 
     /** Creates the user's preset folder, with its parents, when it is not a folder. */

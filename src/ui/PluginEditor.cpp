@@ -7,24 +7,6 @@
 
 using namespace EditorLayout;
 
-juce::Point<int> EditorLayout::openingSize (float scale, bool scaleWasSet, int defaultWidth, int defaultHeight)
-{
-    double width = defaultWidth, height = defaultHeight;
-
-    if (scaleWasSet && std::isfinite (scale) && scale >= smallestOpeningScale)
-    {
-        width = std::round ((double) baseWidth * scale);
-        height = std::round ((double) baseHeight * scale);
-    }
-
-    // jlimit on doubles first: a huge or non-finite number never reaches an int conversion.
-    auto limit = [] (double value, int lowest, int highest) {
-        return std::isfinite (value) ? (int) juce::jlimit ((double) lowest, (double) highest, value) : lowest;
-    };
-
-    return { limit (width, minWidth, maxWidth), limit (height, minHeight, maxHeight) };
-}
-
 //==============================================================================
 juce::Font TonvaleLowgrinderAudioProcessorEditor::PopupDisplayFont2xLaf::getSliderPopupFont (juce::Slider&)
 {
@@ -114,6 +96,16 @@ TonvaleLowgrinderAudioProcessorEditor::TonvaleLowgrinderAudioProcessorEditor (To
         settingsPanel_->setVisible (visible);
     };
 
+    // The panel's knobs show their values in the editor's own bubble layer: the panel is thinner
+    // than a bubble, and a bubble of no parent would be a bare window of its own.
+    bubbleLayer_ = std::make_unique<Morvex::BubbleLayer>();
+    bubbleLayer_->setInterceptsMouseClicks (false, false);
+    bubbleLayer_->setAlwaysOnTop (true);
+    addAndMakeVisible (*bubbleLayer_);
+
+    for (auto* knob : { &settingsPanel_->getInputKnob(), &settingsPanel_->getDryWetKnob() })
+        knob->setPopupDisplayEnabled (true, true, bubbleLayer_.get(), 2000);
+
     auto& inputKnob = settingsPanel_->getInputKnob();
     inputKnob.setValue (processor.inputVol->get(), juce::dontSendNotification);
     inputKnob.onValueChange = [this, &inputKnob] { *processor.inputVol = (float) inputKnob.getValue(); };
@@ -141,6 +133,11 @@ TonvaleLowgrinderAudioProcessorEditor::TonvaleLowgrinderAudioProcessorEditor (To
     const auto size = openingSize (processor.uiScale.load(), processor.uiScale.hasBeenSet(), defaultWidth, defaultHeight);
     setSize (size.x, size.y);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+
+    // The limits' constrainer gives every width the ratio's own height; the size this editor opens
+    // at (919 x 750 where the ratio gives 749, say) is one an editor had, and stays as it was.
+    if (getWidth() != size.x || getHeight() != size.y)
+        setSize (size.x, size.y);
 
     timerCallback();
     startTimerHz (24);
@@ -183,7 +180,7 @@ void TonvaleLowgrinderAudioProcessorEditor::resized()
     }
 
     const auto scale = (float) getWidth() / (float) baseWidth;
-    processor.uiScale.store (scale);
+    processor.uiScale.store (scaleForSize (getWidth(), getHeight()));
 
     effectContainer_->setTransform (juce::AffineTransform::scale (scale * 0.5f));
 
@@ -193,6 +190,7 @@ void TonvaleLowgrinderAudioProcessorEditor::resized()
     };
     placeScaled (*topPanel_, PedalLayout::topBar);
     placeScaled (*settingsPanel_, PedalLayout::settingsPanel);
+    placeScaled (*bubbleLayer_, { 0, 0, baseWidth, baseHeight });
 
     topPanel_->toFront (true);
 
@@ -249,5 +247,7 @@ void TonvaleLowgrinderAudioProcessorEditor::refreshPresetDisplay()
 
 void TonvaleLowgrinderAudioProcessorEditor::showPresetInList (const juce::String& path)
 {
-    topPanel_->getPresetList().showPreset (path);
+    auto& list = topPanel_->getPresetList();
+    list.refresh();
+    list.showPreset (path);
 }

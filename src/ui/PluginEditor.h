@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BubbleLayer.h"
+#include "EditorLayout.h"
 #include "EditorSettings.h"
 #include "FilmStripKnobs.h"
 #include "FourStateButtons.h"
@@ -14,24 +16,6 @@
 #include <memory>
 
 class TonvaleLowgrinderAudioProcessorEditor;
-
-namespace EditorLayout
-{
-inline constexpr int baseWidth = 650;
-inline constexpr int baseHeight = 530;
-inline constexpr int minWidth = 460, minHeight = 375;
-inline constexpr int maxWidth = 1300, maxHeight = 1060;
-/** 650 / 530 in single precision, widened. */
-inline constexpr double aspectRatio = (double) (650.0f / 530.0f);
-/** A scale below this (a state whose "SCALE" had no value reads as 0) opens at the default size. */
-inline constexpr float smallestOpeningScale = 0.5f;
-
-/** The editor's size when it opens. With a scale that an editor or a restored state set (and that is
-    at least smallestOpeningScale): 650 s x 530 s rounded to the nearest pixel, so an editor reopens
-    at the size it had. Otherwise the default size from the settings file. Either way clamped to the
-    resize limits, non-finite numbers included. */
-juce::Point<int> openingSize (float scale, bool scaleWasSet, int defaultWidth, int defaultHeight);
-} // namespace EditorLayout
 
 /** The pedal: the artwork with its footswitch and five knobs, under the top bar and the settings
     panel. It maps its controls onto the nine parameters (sending no gesture messages, as the
@@ -70,8 +54,9 @@ public:
         juce::Font getSliderPopupFont (juce::Slider&) override;
     };
 
-    /** The background artwork, painted at its own size at (0, 0); the editor scales it. */
-    class EffectContainer : public juce::Component
+    /** The background artwork, painted at its own size at (0, 0); the editor scales it. The pedal
+        knobs' value bubbles open in it and stay inside it. */
+    class EffectContainer : public Morvex::BubbleLayer
     {
     public:
         EffectContainer();
@@ -88,6 +73,9 @@ public:
     MorvexKnob10& getKnob (int index) noexcept { return *knobs()[(size_t) juce::jlimit (0, 4, index)]; }
     TopPanel& getTopPanel() noexcept { return *topPanel_; }
     SettingsPanel& getSettingsPanel() noexcept { return *settingsPanel_; }
+    /** Over everything, on the 650 x 530 grid the editor scales: the settings panel's value bubbles
+        open here, inside the editor and drawn as the pedal's are. */
+    Morvex::BubbleLayer& getBubbleLayer() noexcept { return *bubbleLayer_; }
 
 private:
     std::array<MorvexKnob10*, 5> knobs() const noexcept
@@ -110,6 +98,7 @@ private:
     std::unique_ptr<MorvexKnob10> gainKnob_, lowKnob_, highKnob_, presenceKnob_, levelKnob_;
     std::unique_ptr<TopPanel> topPanel_;
     std::unique_ptr<SettingsPanel> settingsPanel_;
+    std::unique_ptr<Morvex::BubbleLayer> bubbleLayer_;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvaleLowgrinderAudioProcessorEditor)
 };

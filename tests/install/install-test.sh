@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the built project into a staging folder (DESTDIR) and checks the tree: the plug-in bundles
 # where Linux hosts look, the programs on the PATH, the factory bank and the manual where the plug-in
-# finds them, nothing else; lilv finds the installed LV2 by its URI, and the installed host loads the
-# installed VST3.
+# finds them, nothing else; every command line of the manual comes out of the installed PDF whole;
+# lilv finds the installed LV2 by its URI, and the installed host loads the installed VST3.
 #   install-test.sh BUILD_DIR STAGE_DIR SOURCE_DIR LV2_URI
 set -euo pipefail
 build=$1 stage=$2 source=$3 uri=$4
 
 fail() { echo "install-test: $*" >&2; exit 1; }
 
-rm -rf "$stage"
+rm -rf "$stage" "$stage.records"
+# What the install records for the uninstall target stays beside the stage, not in the build folder.
+export LOWGRINDER_INSTALL_RECORDS="$stage.records"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr/local > "$stage.log" 2>&1 || { cat "$stage.log"; fail "cmake --install failed"; }
 
 prefix="$stage/usr/local"
@@ -35,6 +37,13 @@ done <<< "$expected"
 [ -f "$manual" ] || fail "no manual"
 pages=$(pdfinfo "$manual" | awk '/^Pages:/ { print $2 }')
 [ "${pages:-0}" -ge 4 ] || fail "the manual has ${pages:-no} pages"
+
+# Every line of the manual's command blocks comes out of the PDF whole, so that it can be copied:
+# a line the layout wraps (at a blank inside a quoted path, say) would come out as two.
+manual_text=$(pdftotext "$manual" - | sed 's/[[:space:]]*$//')
+while IFS= read -r command; do
+    grep -Fxq -- "$command" <<< "$manual_text" || fail "the manual's command line does not come out whole: $command"
+done < <(awk '/^```/ { inside = !inside; next } inside && NF' "$source/docs/manual/manual.md" | sed 's/[[:space:]]*$//')
 
 # Nothing lands outside the places above.
 stray=$(cd "$stage" && find . -type f \

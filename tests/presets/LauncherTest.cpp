@@ -1,5 +1,5 @@
+#include "Launcher.h"
 #include "PresetsTestSupport.h"
-#include "platform/Launcher.h"
 
 #include <gtest/gtest.h>
 

@@ -141,11 +141,12 @@ namespace
 {
 thread_local bool hostIsSettingOnThisThread = false;
 
-/** A host behind a wrapper that passes announcements on as JUCE's VST3 wrapper does: a value the
-    processor announces on the message thread reaches the host at once (the controller's value and
-    performEdit); one announced on another thread is queued with the value it was announced with,
-    and reaches the host with the next block. A value the host sets reaches the processor without
-    being announced back. */
+/** A host behind a wrapper that passes announcements on as our VST3 wrapper does: a value the
+    processor announces on the host's own thread (the thread it calls the controller from) or on the
+    message thread reaches the host at once (the controller's value and performEdit); one announced
+    on another thread is queued and reaches the host with the next block, carrying the parameter's
+    latest value (every later change refreshes it, the host's own included). A value the host sets
+    reaches the processor without being announced back. */
 class WrappedHost : public juce::AudioProcessorListener
 {
 public:
@@ -159,11 +160,20 @@ public:
 
     ~WrappedHost() override { processor.removeListener (this); }
 
+    /** The host calls the controller from the calling thread from now on. */
+    void hostCallsFromThisThread()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        hostThread = std::this_thread::get_id();
+    }
+
     void set (int index, float value)
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
             shown[(size_t) index] = value;
+            if (const auto pending = queued.find (index); pending != queued.end())
+                pending->second = value;
         }
 
         hostIsSettingOnThisThread = true;
@@ -192,10 +202,16 @@ public:
             return;
 
         const std::lock_guard<std::mutex> lock (mutex);
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        if (std::this_thread::get_id() == hostThread || juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
             shown[(size_t) index] = value;
+            if (const auto pending = queued.find (index); pending != queued.end())
+                pending->second = value;
+        }
         else
+        {
             queued[index] = value;
+        }
     }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -205,6 +221,7 @@ private:
     mutable std::mutex mutex;
     std::array<float, 9> shown {};
     std::map<int, float> queued;
+    std::thread::id hostThread;
 };
 
 /** Every page of every program distinct from every other, all at "1 x". */
@@ -225,9 +242,9 @@ void fillDistinctTable (TonvaleLowgrinderAudioProcessor& processor, int salt)
 
 /** A whole load that a host makes on its own thread, followed at once (before any block, before the
     message thread has run) by values the host sets: in the end the host shows exactly what the
-    plug-in holds and saves, its own values where it set them and the loaded ones elsewhere. A value
-    announced from the host's thread would be queued by the wrapper with the loaded value and handed
-    to the host after the host's own, so the host would show one value and save another. */
+    plug-in holds and saves, its own values where it set them and the loaded ones elsewhere. A load
+    on the host's thread announces its values there, before the host sets its own; one handed to the
+    worker from inside a block is queued, and the host's later values refresh what it carries. */
 TEST (HostView, ValuesTheHostSetsRightAfterALoadOnItsThreadStand)
 {
     auto source = makeProcessor();
@@ -281,6 +298,7 @@ TEST (HostView, ValuesTheHostSetsRightAfterALoadOnItsThreadStand)
         std::map<int, float> hostSet;
         std::thread hostThread ([&]
         {
+            host.hostCallsFromThisThread();
             load.run (*processor);
             for (const auto& set : sets)
             {

@@ -2,9 +2,9 @@
 
 #include "Animations.h"
 #include "EditorArtwork.h"
+#include "EditorLayout.h"
 #include "ProductInfo.h"
 #include "SharedConstants.h"
-#include "platform/Launcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +17,8 @@ inline const juce::String displayName { "Tonvale Lowgrinder" };
 
 /** The page's content: the animated logo, the name, the version, the scrolling credits, the plug-in
     format lines and the trademark lines, laid out from twelve numbers scaled by the editor's
-    uiScale. A click on it (outside the logo and the credits) closes its dialog. */
+    uiScale, taken within the editor's own limits (a restored state may hold any scale). A click on it
+    (outside the logo and the credits) closes its dialog. */
 template <typename E>
 class Content : public juce::Component
 {
@@ -41,7 +42,6 @@ public:
         logo_ = std::make_unique<Morvex::Animation::Strip> (EditorArtwork::logoStrip(), EditorArtwork::logoFrameHeight);
         addAndMakeVisible (*logo_);
         logo_->setURL (ProductInfo::webLink);
-        logo_->openLink = [] (const juce::String& address) { Morvex::Platform::getLauncher().open (address); };
 
         credits_ = std::make_unique<Morvex::Animation::ScrollingString> (SharedConstants::creditNames);
         credits_->setFont (juce::Font (SharedConstants::openSansRegular()));
@@ -49,7 +49,7 @@ public:
 
         scaledLayout_ = layout_;
 
-        const auto scale = editor_->getUiScale();
+        const auto scale = getScale();
         setSize ((int) (460.0f * scale), (int) (350.0f * scale));
     }
 
@@ -69,7 +69,7 @@ public:
 
     void resized() override
     {
-        const auto scale = editor_->getUiScale();
+        const auto scale = getScale();
         for (int i = 0; i < layout_.size(); ++i)
             scaledLayout_.set (i, layout_[i] * scale);
         areas_.clear();
@@ -123,6 +123,8 @@ public:
     }
 
 private:
+    float getScale() const { return EditorLayout::limitScale (editor_->getUiScale()); }
+
     /** A scaled layout number; an index beyond the table reads as 0. */
     float S (int index) const { return juce::isPositiveAndBelow (index, scaledLayout_.size()) ? scaledLayout_[index] : 0.0f; }
     static int T (float value) { return (int) value; }

@@ -1,83 +1,321 @@
 #include "PresetList.h"
 
+#include "UserFiles.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace Morvex::List::PresetTree
 {
 namespace
 {
-/** The folder's path with every link resolved; empty when it cannot be resolved. */
-std::string canonicalPath (const juce::File& folder)
+/** A path's canonical form (every link resolved); empty when it cannot be resolved. */
+std::string canonicalPath (const std::string& path)
 {
-    char* resolved = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
+    char* resolved = ::realpath (path.c_str(), nullptr);
 
     if (resolved == nullptr)
         return {};
 
-    std::string path (resolved);
+    std::string result (resolved);
     std::free (resolved);
-    return path;
+    return result;
 }
 
-juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToFind, const juce::String& pattern)
+bool isInsideOrAt (const std::string& path, const std::string& folder)
 {
-    auto children = folder.findChildFiles (whatToFind | juce::File::ignoreHiddenFiles, false, pattern);
-    std::sort (children.begin(), children.end(), compareFileNames);
-    return children;
+    if (path == folder)
+        return true;
+
+    const auto prefix = folder.back() == '/' ? folder : folder + "/";
+    return path.compare (0, prefix.size(), prefix) == 0;
 }
+
+bool isValidContinuation (unsigned char c)
+{
+    return (c & 0xc0) == 0x80;
+}
+
+/** The length of the valid UTF-8 sequence at text[i], or 0 when the bytes there are not one. */
+size_t validSequenceLength (const std::string& text, size_t i)
+{
+    const auto c = (unsigned char) text[i];
+    const auto next = [&] (size_t k) { return i + k < text.size() ? (unsigned char) text[i + k] : (unsigned char) 0; };
+
+    if (c < 0x80)
+        return 1;
+
+    if (c >= 0xc2 && c <= 0xdf)
+        return isValidContinuation (next (1)) ? 2 : 0;
+
+    if (c >= 0xe0 && c <= 0xef)
+    {
+        const auto low = c == 0xe0 ? 0xa0 : 0x80;  // no overlong forms
+        const auto high = c == 0xed ? 0x9f : 0xbf; // no surrogates
+        return next (1) >= low && next (1) <= high && isValidContinuation (next (2)) ? 3 : 0;
+    }
+
+    if (c >= 0xf0 && c <= 0xf4)
+    {
+        const auto low = c == 0xf0 ? 0x90 : 0x80;
+        const auto high = c == 0xf4 ? 0x8f : 0xbf;
+        return next (1) >= low && next (1) <= high && isValidContinuation (next (2)) && isValidContinuation (next (3)) ? 4 : 0;
+    }
+
+    return 0;
+}
+
+/** Whether a name is valid UTF-8. The framework's strings and the host's saved state (where the
+    live preset's path goes) hold only valid UTF-8, so a file whose name is not can't be listed. */
+bool isValidUtf8 (const std::string& name)
+{
+    for (size_t i = 0; i < name.size();)
+    {
+        const auto length = validSequenceLength (name, i);
+
+        if (length == 0)
+            return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
+/** Whether a name (valid UTF-8) matches the walk's pattern: "*.ext" is compared by its bytes, ASCII
+    letters without regard to case; any other pattern goes to the framework's wildcard match. */
+bool matchesPattern (const std::string& name, const juce::String& pattern)
+{
+    if (pattern.startsWith ("*.") && ! pattern.substring (1).containsAnyOf ("*?"))
+    {
+        const std::string suffix (pattern.substring (1).toRawUTF8());
+
+        if (name.size() <= suffix.size())
+            return false;
+
+        return std::equal (suffix.begin(), suffix.end(), name.end() - (std::ptrdiff_t) suffix.size(),
+                           [] (char a, char b)
+                           {
+                               const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; };
+                               return lower (a) == lower (b);
+                           });
+    }
+
+    return juce::String::fromUTF8 (name.data(), (int) name.size()).matchesWildcard (pattern, true);
+}
+
+struct Entry
+{
+    std::string name;
+    juce::String sortName;
+};
+
+bool entryBefore (const Entry& a, const Entry& b)
+{
+    const auto natural = a.sortName.compareNatural (b.sortName, false);
+
+    if (natural != 0)
+        return natural < 0;
+
+    return a.name < b.name;
+}
+
+/** The state of one walk of the preset tree. */
+struct Walk
+{
+    std::string root; // the preset folder, canonical
+    juce::String pattern;
+    juce::Array<juce::File>* files = nullptr;
+    int* counter = nullptr;
+    std::vector<std::string> visited; // canonical folders entered
+    int entriesLeft = maxEntriesRead;
+
+    bool wasVisited (const std::string& canonical) const
+    {
+        return std::find (visited.begin(), visited.end(), canonical) != visited.end();
+    }
+
+    /** Reads one folder's visible entries (within the walk's budget): its sub-folders, unless
+        depth is already the deepest listed, and its regular files that match the pattern. Links are
+        followed to see what they point at. */
+    void read (const std::string& folder, int depth, std::vector<Entry>& folders, std::vector<Entry>& presets)
+    {
+        auto* dir = ::opendir (folder.c_str());
+
+        if (dir == nullptr)
+            return;
+
+        while (entriesLeft > 0)
+        {
+            errno = 0;
+            const auto* entry = ::readdir (dir);
+
+            if (entry == nullptr)
+                break;
+
+            const std::string name (entry->d_name);
+
+            if (name.empty() || name[0] == '.') // ".", ".." and hidden entries
+                continue;
+
+            --entriesLeft;
+
+            if (! isValidUtf8 (name))
+                continue;
+
+            const auto path = folder + "/" + name;
+            auto type = entry->d_type;
+
+            if (type == DT_UNKNOWN || type == DT_LNK)
+            {
+                struct stat info;
+
+                if (::stat (path.c_str(), &info) != 0)
+                    continue; // a link to nothing
+
+                type = S_ISDIR (info.st_mode) ? DT_DIR : S_ISREG (info.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+
+            if (type == DT_DIR)
+            {
+                if (depth < maxFolderDepth)
+                    folders.push_back ({ name, juce::String::fromUTF8 (name.data(), (int) name.size()) });
+            }
+            else if (type == DT_REG && matchesPattern (name, pattern))
+            {
+                presets.push_back ({ name, juce::String::fromUTF8 (name.data(), (int) name.size()) });
+            }
+        }
+
+        ::closedir (dir);
+    }
+
+    void walk (juce::PopupMenu& menu, const std::string& folder, int depth, bool includeSubFolders)
+    {
+        std::vector<Entry> folders, presets;
+        read (folder, includeSubFolders ? depth : maxFolderDepth, folders, presets);
+        std::sort (folders.begin(), folders.end(), entryBefore);
+        std::sort (presets.begin(), presets.end(), entryBefore);
+
+        for (const auto& sub : folders)
+        {
+            const auto path = folder + "/" + sub.name;
+            const auto canonical = canonicalPath (path);
+
+            // A folder is entered once, and only inside the preset folder: a link that leads out of
+            // it (to "/", to another disk) or back into the walk is left alone.
+            if (canonical.empty() || ! isInsideOrAt (canonical, root) || wasVisited (canonical))
+                continue;
+
+            visited.push_back (canonical);
+            juce::PopupMenu subMenu;
+            walk (subMenu, path, depth + 1, true);
+            menu.addSubMenu (sub.sortName, subMenu, true);
+        }
+
+        for (const auto& preset : presets)
+        {
+            const auto path = folder + "/" + preset.name;
+            const juce::File file (juce::String::fromUTF8 (path.data(), (int) path.size()));
+            menu.addItem (++*counter, file.getFileNameWithoutExtension(), true, false);
+            files->add (file);
+        }
+    }
+};
+
 } // namespace
 
 bool compareFileNames (const juce::File& a, const juce::File& b)
 {
     const auto nameA = a.getFileName();
     const auto nameB = b.getFileName();
-    const auto natural = nameA.compareNatural (nameB, false);
-
-    if (natural != 0)
-        return natural < 0;
-
-    return nameA.compare (nameB) < 0;
+    return entryBefore ({ nameA.toStdString(), nameA }, { nameB.toStdString(), nameB });
 }
 
 juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& counter, const juce::String& pattern,
                                        juce::Array<juce::File>& files, bool includeSubFolders)
 {
-    std::set<std::string> visited;
-    return addPresetFolderToMenu (menu, folder, counter, pattern, files, includeSubFolders, visited);
-}
+    const std::string path (folder.getFullPathName().toRawUTF8());
+    const auto root = canonicalPath (path);
 
-juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& counter, const juce::String& pattern,
-                                       juce::Array<juce::File>& files, bool includeSubFolders, std::set<std::string>& visited)
-{
-    const auto here = canonicalPath (folder);
-
-    if (here.empty() || ! visited.insert (here).second)
+    if (root.empty())
         return menu;
 
-    if (includeSubFolders)
-    {
-        for (const auto& subFolder : sortedChildren (folder, juce::File::findDirectories, "*"))
-        {
-            if (visited.count (canonicalPath (subFolder)) != 0)
-                continue;
-
-            juce::PopupMenu subMenu;
-            addPresetFolderToMenu (subMenu, subFolder, counter, pattern, files, true, visited);
-            menu.addSubMenu (subFolder.getFileName(), subMenu, true);
-        }
-    }
-
-    for (const auto& file : sortedChildren (folder, juce::File::findFiles, pattern))
-    {
-        menu.addItem (++counter, file.getFileNameWithoutExtension(), true, false);
-        files.add (file);
-    }
-
+    Walk walk;
+    walk.root = root;
+    walk.pattern = pattern;
+    walk.files = &files;
+    walk.counter = &counter;
+    walk.visited.push_back (root);
+    walk.walk (menu, path, 0, includeSubFolders);
     return menu;
 }
 
 juce::File resolvePresetPath (const juce::String& path)
 {
     return Morvex::getPresetFolder (false).getChildFile (path);
+}
+
+bool isForeignPath (const juce::String& path)
+{
+    // "C:\Users\...", "\\server\share\...", "Bank\Warm.zorta": written on Windows, where on this
+    // system they would name a file with backslashes in its name. A full path here begins with "/"
+    // (and may hold a backslash in a name).
+    if (path.startsWithChar ('/'))
+        return false;
+
+    return path.containsChar ('\\') || (path.length() >= 2 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':');
+}
+
+bool readsAsPreset (const juce::File& file)
+{
+    const auto contents = Morvex::UserFiles::readFile (file, PatchXmlGuard::maxInputBytes);
+
+    if (! contents.ok())
+        return false;
+
+    const auto xml = PatchXmlGuard::parseText (contents.data.getData(), contents.data.getSize());
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("morvexPatch"))
+        return false;
+
+    for (const auto* child : xml->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("Properties"))
+            return child->getAttributeValue (0) == ProcessorConstants::productIdentifier;
+
+    return false;
+}
+
+juce::File findSaveTarget (const juce::String& path)
+{
+    if (path.isEmpty() || isForeignPath (path))
+        return {};
+
+    // Links followed: a preset reached through a link is written where it lies.
+    const auto target = Morvex::UserFiles::resolveLinks (resolvePresetPath (path));
+
+    if (target == juce::File() || target.isDirectory())
+        return {};
+
+    if (target.existsAsFile() && readsAsPreset (target))
+        return target;
+
+    // Inside the preset folder a preset file may be made or mended, but only in a folder that is
+    // there already, and only as a preset file.
+    struct stat info;
+    const bool isNew = ::lstat (target.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
+    const bool isRegular = ! isNew && S_ISREG (info.st_mode);
+
+    if ((isNew || isRegular) && target.getParentDirectory().isDirectory()
+        && target.hasFileExtension (ProcessorConstants::presetExtension)
+        && Morvex::UserFiles::isInside (target, Morvex::getPresetFolder (false)))
+        return target;
+
+    return {};
 }
 } // namespace Morvex::List::PresetTree

@@ -5,10 +5,10 @@
 #include "PluginProcessor.h"
 #include "ProductInfo.h"
 #include "SvgButtons.h"
+#include "UserFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <set>
 #include <string>
 
 namespace Morvex::List
@@ -16,25 +16,47 @@ namespace Morvex::List
 /** The walk and order of the preset tree, apart from the list that shows it. */
 namespace PresetTree
 {
+/** How deep the walk goes below the preset folder: presets in deeper folders are not listed. */
+constexpr int maxFolderDepth = 8;
+/** How many entries (files and folders, listed or not) one walk reads at most, so that a folder
+    holding a huge tree cannot hold up the editor. */
+constexpr int maxEntriesRead = 20000;
+
 /** Natural order without regard to case ("Lead 2" before "Lead 10"); names that differ only in case
     are ordered by their exact text, so the order never depends on the sort. */
 bool compareFileNames (const juce::File& a, const juce::File& b);
 
 /** Adds folder's visible sub-folders (sorted, each as a sub-menu holding its own walk, an empty one
-    too) and then its visible files matching pattern (sorted) to menu. Item IDs continue from counter,
-    and each file is appended to files, so files[k] belongs to item ID k + 1. A linked folder whose
-    target the walk has already entered is skipped, so a link loop cannot recurse. Returns a copy of
+    too) and then its visible regular files matching pattern (sorted) to menu. Item IDs continue from
+    counter, and each file is appended to files, so files[k] belongs to item ID k + 1. The walk is
+    bounded: at most maxFolderDepth levels of sub-folders and maxEntriesRead entries. A linked folder
+    is followed only when it leads to a folder inside this folder that the walk has not entered yet,
+    so a link loop cannot recurse and a link to "/" lists nothing. Links to files are listed when they
+    lead to a regular file; FIFOs, devices and sockets never are, nor files and folders whose names
+    are not valid UTF-8 (a preset's path is kept as text in the host's state). Returns a copy of
     menu. */
 juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& counter, const juce::String& pattern,
                                        juce::Array<juce::File>& files, bool includeSubFolders);
 
-/** The same walk, with the canonical paths of the folders already entered. */
-juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& counter, const juce::String& pattern,
-                                       juce::Array<juce::File>& files, bool includeSubFolders, std::set<std::string>& visited);
-
 /** Where a program's preset path points: a relative path (as the factory default "Fat and
     Bright.zorta" is stored) inside the product's preset folder, a full path unchanged. */
 juce::File resolvePresetPath (const juce::String& path);
+
+/** Whether a path was written on another system ("C:\Users\...", or a relative path with
+    backslashes). */
+bool isForeignPath (const juce::String& path);
+
+/** Whether the file is a regular file (of at most the patch size limit) holding a preset of this
+    product. */
+bool readsAsPreset (const juce::File& file);
+
+/** The file "Save Preset" may write for a live preset path, with links resolved; a default juce::File
+    when there is none. A path may come from a host's state, that is from anyone, so it is only a
+    name: it gives a file to write when, resolved, it is an existing file that reads as one of our
+    presets, or a preset file (existing as a regular file, or new in a folder that exists) inside the
+    preset folder. Never a folder, never a path from another system, never one that needs a folder
+    made. */
+juce::File findSaveTarget (const juce::String& path);
 
 /** The preset path of the live channel of the processor's current program. */
 template <typename P>
@@ -137,13 +159,15 @@ public:
 
     /** Shows a preset path's name (or nothing when it is not listed and no Init preset is), without
         a "*": the next modified check puts it back when it applies. A preset file that exists but is
-        not listed yet (just saved, or copied in) makes the list read the folder again first. */
+        not listed yet (just saved, or copied in) makes the list read the folder again first. The
+        arrows follow the preset shown. */
     void showPreset (const juce::String& path)
     {
         if (const auto file = PresetTree::resolvePresetPath (path); indexOfFile (file) < 0 && file.existsAsFile())
             refresh();
 
         const auto index = indexOfPreset (path);
+        updateNavigationButtons (index);
 
         if (! juce::isPositiveAndBelow (index, presetFiles_.size()))
         {
@@ -184,8 +208,9 @@ public:
         }
     }
 
-    /** Loads listed preset k into the live channel. A file that is not a preset of this product loads
-        nothing and leaves the live path as it was; a preset from a newer version loads and says so. */
+    /** Loads listed preset k into the live channel. A file that can't be read (gone, unreadable, no
+        longer a regular file) or is not a preset of this product loads nothing, leaves the live path
+        as it was and says which it was; a preset from a newer version loads and says so. */
     void loadPreset (int index)
     {
         processor_->controlsRefreshPending = true;
@@ -199,26 +224,27 @@ public:
             return;
 
         const auto file = presetFiles_[index];
-
-        if (! file.existsAsFile())
-            return;
-
-        const auto result = processor_->loadPresetFile (file);
+        const auto fileName = file.getFileName();
+        const auto contents = Morvex::UserFiles::readFile (file, PatchXmlGuard::maxInputBytes);
+        const auto result = contents.ok() ? processor_->loadPresetData (contents.data.getData(), contents.data.getSize())
+                                          : PatchResult::nothingApplied;
 
         if (result != PatchResult::presetApplied && result != PatchResult::newerPresetApplied)
         {
             showPreset (livePresetPath());
             updateModifiedMark();
             updateNavigationButtons (comboBox_->getSelectedItemIndex());
-            Morvex::showAlert (file.getFileName(), "is not a preset of Tonvale Lowgrinder, so nothing was loaded.", nullptr, {},
-                               juce::MessageBoxIconType::WarningIcon);
+            Morvex::showAlert (fileName,
+                               contents.ok() ? juce::String ("is not a preset of Tonvale Lowgrinder, so nothing was loaded.")
+                                             : "could not be read, so nothing was loaded. " + Morvex::UserFiles::describe (contents),
+                               nullptr, {}, juce::MessageBoxIconType::WarningIcon);
             return;
         }
 
         PresetTree::setLivePresetPath (*processor_, file.getFullPathName());
 
         if (result == PatchResult::newerPresetApplied)
-            Morvex::showNewerPresetVersionAlert (file.getFileName(), nullptr, {});
+            Morvex::showNewerPresetVersionAlert (fileName, nullptr, {});
     }
 
     /** The list index of a preset path, else of Init.zorta in the preset folder, else -1. */

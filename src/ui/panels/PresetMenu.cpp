@@ -49,13 +49,6 @@ juce::PopupMenu buildMenu()
     return menu;
 }
 
-void showCouldNotOpenAlert (const juce::String& target)
-{
-    Morvex::showAlert ("Tonvale Lowgrinder",
-                       "Could not open " + target + "\nOpening folders, documents and web pages needs xdg-open (Debian package xdg-utils).",
-                       nullptr, {}, juce::MessageBoxIconType::WarningIcon);
-}
-
 juce::Rectangle<int> getSizeForItem (int itemId, int baseWidth, int baseHeight)
 {
     double factor = 0.0;

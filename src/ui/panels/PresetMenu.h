@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Alerts.h"
+#include "Launcher.h"
 #include "LookAndFeel.h"
 #include "PluginProcessor.h"
 #include "PresetList.h"
 #include "ProductInfo.h"
 #include "SvgButtons.h"
-#include "platform/Launcher.h"
+#include "UserFiles.h"
 #include "platform/SaveChooser.h"
 
 #include <cmath>
@@ -44,9 +45,6 @@ const std::unordered_map<int, juce::String>& getItemTexts();
 
 /** The menu: items 1, 2 | 3 | 9 | 10 | sub-menu 13 {4, 5, 6, 7 | 8} |. */
 juce::PopupMenu buildMenu();
-
-/** Tells the user that a file or address could not be opened. */
-void showCouldNotOpenAlert (const juce::String& target);
 
 /** The editor size of a menu size item: the base size times 0.7071, 1, 1.4142 or 2, rounded to the
     nearest integer (halves to even); an empty rectangle for other IDs. */
@@ -103,21 +101,28 @@ public:
                 break;
             case setDefaultSizeItem: setCurrentSizeAsDefault(); break;
             case userManualItem: openUserManual(); break;
-            case visitWebSiteItem: open (ProductInfo::webLink); break;
+            case visitWebSiteItem: Platform::openOrExplain (ProductInfo::webLink, this); break;
             default: break;
         }
     }
 
-    /** Writes the live channel of the current program to file (creating its folder) as a preset and
-        makes it the live preset. When the file cannot be written the user is told, and the live path, the list and its
-        "*" stay as they were. */
-    bool savePreset (const juce::File& file)
+    /** Writes the live channel of the current program to file as a preset and makes it the live
+        preset. The file is replaced whole or not at all, keeping its permissions; a read-only file or a
+        folder is never replaced. Only a file the user chose in the save dialog (createFolder) gets its
+        folder made. When the file cannot be written the user is told why, and the live path, the list
+        and its "*" stay as they were. */
+    bool savePreset (const juce::File& file, bool createFolder = false)
     {
-        if (! file.getParentDirectory().createDirectory() || ! processor_->savePresetFile (file))
+        if (createFolder)
+            file.getParentDirectory().createDirectory();
+
+        const auto written = Morvex::UserFiles::replaceFileWithText (file, processor_->writePatchXml (true)->toString());
+
+        if (! written)
         {
-            Morvex::showAlert (file.getFileName(), "could not be saved. Check that the folder exists and that you may write to it:\n"
-                                                        + file.getParentDirectory().getFullPathName(),
-                               nullptr, {}, juce::MessageBoxIconType::WarningIcon);
+            Morvex::showAlert (file.getFileName(),
+                               "could not be saved. " + Morvex::UserFiles::describe (written, file), nullptr, {},
+                               juce::MessageBoxIconType::WarningIcon);
             return false;
         }
 
@@ -133,34 +138,30 @@ private:
     juce::String livePresetPath() const { return List::PresetTree::getLivePresetPath (*processor_); }
 
     /** "Save Preset": asks, then writes over the file the live path names (a bare name inside the
-        preset folder). The answer saves only while the live path still names the file asked about. A
-        live channel without a path saves as "Save Preset As..." does. */
+        preset folder). The path may have come with a host's state, so it only names a file: it is
+        written only as findSaveTarget allows (one of our presets, or a preset file inside the preset
+        folder, links followed). A live channel without such a path saves as "Save Preset As..." does.
+        The answer saves only while the live path still leads to the file asked about, and that file
+        may still be written. */
     void savePresetOverLiveFile()
     {
         const auto path = livePresetPath();
+        const auto target = List::PresetTree::findSaveTarget (path);
 
-        if (path.isEmpty())
+        if (target == juce::File())
         {
             savePresetAs();
             return;
         }
 
-        const auto file = List::PresetTree::resolvePresetPath (path);
-
-        if (! file.exists())
-        {
-            savePreset (file);
-            return;
-        }
-
-        Morvex::confirmPresetOverwrite (file.getFileNameWithoutExtension(), this,
-                                        [safeThis = juce::Component::SafePointer<Preset> (this), file] (int answer)
+        Morvex::confirmPresetOverwrite (List::PresetTree::resolvePresetPath (path).getFileNameWithoutExtension(), this,
+                                        [safeThis = juce::Component::SafePointer<Preset> (this), target] (int answer)
                                         {
                                             if (safeThis == nullptr || answer != 0)
                                                 return;
 
-                                            if (List::PresetTree::resolvePresetPath (safeThis->livePresetPath()) == file)
-                                                safeThis->savePreset (file);
+                                            if (List::PresetTree::findSaveTarget (safeThis->livePresetPath()) == target)
+                                                safeThis->savePreset (target);
                                         });
     }
 
@@ -180,19 +181,36 @@ private:
                                         });
     }
 
+    /** A name the list would never show (empty, or hidden behind a leading dot) is refused, and so is
+        a folder: neither is asked about. */
     void saveChosenFile (const juce::File& chosen)
     {
-        if (chosen.hasFileExtension (processor_->presetFileExtension))
+        const auto extension = "." + processor_->presetFileExtension;
+        const auto name = chosen.getFileName();
+        const auto typedWithExtension = name.endsWithIgnoreCase (extension);
+        const auto file = typedWithExtension ? chosen : chosen.getSiblingFile (name + extension);
+        const auto stem = typedWithExtension ? name.dropLastCharacters (extension.length()) : name;
+
+        if (stem.trim().isEmpty() || stem.startsWithChar ('.'))
         {
-            savePreset (chosen); // the dialog has asked before replacing it
+            Morvex::showAlert ("Save Preset As...",
+                               "A preset needs a name, and one that does not begin with a dot: the preset list never shows "
+                               "such a file. Nothing was saved.",
+                               nullptr, {}, juce::MessageBoxIconType::WarningIcon);
             return;
         }
 
-        const auto file = chosen.getSiblingFile (chosen.getFileName() + "." + processor_->presetFileExtension);
-
-        if (! file.exists())
+        if (file.isDirectory())
         {
-            savePreset (file);
+            Morvex::showAlert (file.getFileName(),
+                               "could not be saved. " + Morvex::UserFiles::describe ({ Morvex::UserFiles::WriteResult::Status::isFolder, 0 }, file),
+                               nullptr, {}, juce::MessageBoxIconType::WarningIcon);
+            return;
+        }
+
+        if (typedWithExtension || ! file.exists())
+        {
+            savePreset (file, true); // a name typed with the extension: the dialog has asked before replacing it
             return;
         }
 
@@ -200,7 +218,7 @@ private:
                                         [safeThis = juce::Component::SafePointer<Preset> (this), file] (int answer)
                                         {
                                             if (safeThis != nullptr && answer == 0)
-                                                safeThis->savePreset (file);
+                                                safeThis->savePreset (file, true);
                                         });
     }
 
@@ -208,7 +226,7 @@ private:
     {
         const auto folder = Morvex::getPresetFolder (true);
         folder.createDirectory();
-        open (folder.getFullPathName());
+        Platform::openOrExplain (folder.getFullPathName(), this);
     }
 
     void openUserManual()
@@ -218,13 +236,7 @@ private:
         if (! manual.existsAsFile())
             Morvex::showUserManualNotFoundAlert (nullptr);
         else
-            open (manual.getFullPathName());
-    }
-
-    void open (const juce::String& target)
-    {
-        if (! Platform::getLauncher().open (target))
-            showCouldNotOpenAlert (target);
+            Platform::openOrExplain (manual.getFullPathName(), this);
     }
 
     /** Stores the editor's own size (not its window's, which may carry a title bar) as the default. */

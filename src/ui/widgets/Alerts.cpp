@@ -123,6 +123,12 @@ void showUserManualNotFoundAlert (juce::Component* associatedComponent)
     showAlert (productName, "User Manual not found", associatedComponent, {}, juce::MessageBoxIconType::WarningIcon);
 }
 
+void showCouldNotOpenAlert (const juce::String& target, const juce::String& problem, juce::Component* associatedComponent)
+{
+    showAlert (productName, "Could not open " + target + "\n" + problem, associatedComponent, {},
+               juce::MessageBoxIconType::WarningIcon);
+}
+
 void showImpulseResponsePathTooLongAlert (juce::Component* associatedComponent)
 {
     showAlert ("Impulse Response file name or location is too long",

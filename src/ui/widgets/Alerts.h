@@ -42,6 +42,10 @@ void showNewerPresetVersionAlert (const juce::String& fileName, juce::Component*
                                   std::function<void (int)> callback);
 
 void showUserManualNotFoundAlert (juce::Component* associatedComponent);
+
+/** Tells that a folder, document or web address could not be opened, and why. */
+void showCouldNotOpenAlert (const juce::String& target, const juce::String& problem, juce::Component* associatedComponent);
+
 void showImpulseResponsePathTooLongAlert (juce::Component* associatedComponent);
 void showUnknownImpulseResponseFormatAlert (juce::Component* associatedComponent);
 void showNearMissAlert (const juce::String& message, juce::Component* associatedComponent);

@@ -1,5 +1,6 @@
 #include "Animations.h"
 
+#include "Launcher.h"
 #include "LookAndFeel.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace Morvex::Animation
 {
 //==============================================================================
 Strip::Strip (const juce::Image& picture, const int& height)
-    : openLink ([] (const juce::String& address) { juce::URL (address).launchInDefaultBrowser(); }),
+    : openLink ([this] (const juce::String& address) { Platform::openOrExplain (address, this); }),
       strip (picture),
       frameWidth (picture.getWidth()),
       frameHeight (juce::jmax (1, height)),

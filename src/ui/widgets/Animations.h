@@ -21,8 +21,8 @@ public:
     void setURL (const char* address);
     void setHoldSeconds (const int& seconds);
 
-    /** Opens the address on a click; the default hands it to the desktop's browser. Replaceable so
-        that an owner can route it through its own launcher. */
+    /** Opens the address on a click; the default hands it to the desktop through the library's
+        launcher (xdg-open with the address as its one argument) and says so when that fails. */
     std::function<void (const juce::String&)> openLink;
 
     int getCurrentFrame() const noexcept { return currentFrame; }

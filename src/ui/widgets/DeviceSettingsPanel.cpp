@@ -509,6 +509,11 @@ void AudioDeviceSettingsPanel::updateAllControls()
     }
     else
     {
+        // No device: nothing to choose channels, rate or buffer size of.
+        outputChanList.reset();
+        outputChanLabel.reset();
+        inputChanList.reset();
+        inputChanLabel.reset();
         sampleRateLabel.reset();
         bufferSizeLabel.reset();
         sampleRateDropDown.reset();

@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "BubbleLayer.h"
 #include "SharedConstants.h"
 
 namespace Morvex
@@ -263,6 +264,26 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMou
         g.setColour (isMouseOver ? tone : tone.withAlpha (0.3f));
 
     g.fillPath (squares);
+}
+
+void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,
+                              const juce::Rectangle<float>& body)
+{
+    const auto shift = BubbleLayer::getArrowShift (bubble);
+    auto arrowTip = tip;
+
+    // The framework's path attaches an arrow only this far from the body's corners.
+    const auto reach = 5.0f + juce::jmin (15.0f, body.getWidth() * 0.2f, body.getHeight() * 0.2f) + 1.0f;
+    const auto attachable = body.reduced (juce::jmin (reach, body.getWidth() * 0.5f - 1.0f),
+                                          juce::jmin (reach, body.getHeight() * 0.5f - 1.0f));
+
+    // An arrow above or below the body slides along it; one beside it, up or down.
+    if (tip.y < body.getY() || tip.y > body.getBottom())
+        arrowTip.x = juce::jlimit (attachable.getX(), attachable.getRight(), tip.x + shift.x);
+    else
+        arrowTip.y = juce::jlimit (attachable.getY(), attachable.getBottom(), tip.y + shift.y);
+
+    juce::LookAndFeel_V4::drawBubble (g, bubble, arrowTip, body);
 }
 
 void LookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,

@@ -62,6 +62,11 @@ public:
         than two gaps high draws nothing. */
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
+    /** The framework's bubble, with its arrow moved along by the shift a BubbleLayer recorded on a
+        bubble it moved to keep inside, so that it still points at its slider. */
+    void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                     const juce::Rectangle<float>& body) override;
+
     /** Renders the drop shadow into cachedImage once, then reuses it. */
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&,
                                    juce::Image& cachedImage) override;

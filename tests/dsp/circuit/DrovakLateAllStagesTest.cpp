@@ -535,7 +535,7 @@ namespace
 {
 std::filesystem::path goldenPath (int factor)
 {
-    return std::filesystem::path (__FILE__).parent_path() / "golden" / ("chain-x" + std::to_string (factor) + ".f32");
+    return std::filesystem::path (LOWGRINDER_GOLDEN_DIR) / ("chain-x" + std::to_string (factor) + ".f32");
 }
 
 /** The chain's stereo output for the golden input: 9600 frames at 48 kHz in 480-frame blocks, with

@@ -1,6 +1,9 @@
 #include "EditorTestSupport.h"
+#include "Launcher.h"
 #include "panels/AboutPage.h"
-#include "platform/Launcher.h"
+
+#include <limits>
+#include <tuple>
 
 using namespace EditorTest;
 
@@ -85,6 +88,35 @@ TEST (AboutPageLayout, SizeAndAreasFollowTheEditorsScale)
     }
 }
 
+TEST (AboutPageLayout, AScaleBeyondTheEditorsLimitsSizesThePageAtTheNearestLimit)
+{
+    const struct
+    {
+        float scale;
+        int width, height, logoSide;
+    } cases[] = {
+        { 1.0e30f, 920, 700, 262 },
+        { 2.5f, 920, 700, 262 },
+        { std::numeric_limits<float>::infinity(), 920, 700, 262 },
+        { -1.0f, 325, 247, 93 },
+        { 0.0f, 325, 247, 93 },
+        { -std::numeric_limits<float>::infinity(), 325, 247, 93 },
+        { std::numeric_limits<float>::quiet_NaN(), 460, 350, 131 },
+    };
+
+    for (const auto& c : cases)
+    {
+        StubEditor editor { c.scale };
+        StubContent page (editor, false);
+        EXPECT_EQ (page.getWidth(), c.width) << c.scale;
+        EXPECT_EQ (page.getHeight(), c.height) << c.scale;
+
+        page.resized();
+        EXPECT_EQ (page.getArea (StubContent::logoArea).getWidth(), c.logoSide) << c.scale;
+        EXPECT_GT (page.getCredits().getTextScale(), 0.0f) << c.scale;
+    }
+}
+
 TEST (AboutPageLayout, DrawsTheFrameTitleAndThreeFormatLinesOrFourWithTheFftCredit)
 {
     for (const bool fftCredit : { false, true })
@@ -144,6 +176,35 @@ TEST_F (AboutPageTest, TheLogoOpensAModalPageCentredOnTheEditorWithoutTheFftCred
     const auto offset = dialog->getScreenBounds().getCentre() - editor.getScreenBounds().getCentre();
     EXPECT_LE (std::abs (offset.x), 1);
     EXPECT_LE (std::abs (offset.y), 1);
+}
+
+TEST_F (AboutPageTest, AfterAStateWithAnAbsurdScaleThePageStillOpensAtASizeTheEditorCanHave)
+{
+    auto& editor = openEditorOnDesktop();
+
+    for (const auto& [scale, width, height] : { std::tuple { "1e30", 920, 700 }, std::tuple { "-1", 325, 247 } })
+    {
+        // The host restores a project whose state holds this scale while the editor is open.
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        auto* element = xml->getChildByAttribute (SharedConstants::id, SharedConstants::SCALE);
+        ASSERT_NE (element, nullptr);
+        element->setAttribute (SharedConstants::value, juce::String (scale));
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_EQ (editor.getUiScale(), juce::String (scale).getFloatValue());
+
+        auto* dialog = openFromTheLogo();
+        ASSERT_NE (dialog, nullptr) << "scale " << scale;
+        EXPECT_EQ (dialog->getContentComponent()->getWidth(), width) << "scale " << scale;
+        EXPECT_EQ (dialog->getContentComponent()->getHeight(), height) << "scale " << scale;
+        EXPECT_TRUE (dialog->isShowing()) << "scale " << scale;
+
+        editor.getTopPanel().closeAboutPage();
+        UiTest::pumpMessages (20);
+    }
 }
 
 TEST_F (AboutPageTest, AClickOnThePageClosesItTheLogoOpensTheWebsiteTheCreditsDoNothing)

@@ -1,4 +1,6 @@
 #include "Animations.h"
+#include "Launcher.h"
+#include "RecordingAlertPresenter.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,36 @@ TEST (AnimationStrip, RunsAt24FramesASecondAndOpensItsAddressOnlyWhenItHasOne)
     fixture.strip.setURL ("https://morvex.example");
     fixture.strip.mouseDown (click);
     EXPECT_EQ (opened, juce::StringArray ("https://morvex.example"));
+}
+
+TEST (AnimationStrip, ByDefaultItsAddressGoesToTheLibrarysLauncherAndAFailureIsTold)
+{
+    struct RecordingLauncher : Morvex::Platform::Launcher
+    {
+        bool open (const juce::String& target) override
+        {
+            opened.add (target);
+            return false;
+        }
+        juce::StringArray opened;
+    };
+
+    auto launcher = std::make_unique<RecordingLauncher>();
+    auto& opened = launcher->opened;
+    Morvex::Platform::setLauncher (std::move (launcher));
+    UiTest::RecordingAlertPresenter alerts;
+
+    TickedStrip fixture;
+    fixture.strip.setURL ("https://morvex.example");
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &fixture.strip, &fixture.strip, juce::Time::getCurrentTime(), {},
+                                  juce::Time::getCurrentTime(), 1, false);
+    fixture.strip.mouseDown (click);
+
+    EXPECT_EQ (opened, juce::StringArray ("https://morvex.example")) << "the address must go through the launcher, as one argument";
+    ASSERT_EQ (alerts.shown.size(), 1u) << "the launcher refused it: the user is told";
+    EXPECT_TRUE (alerts.shown[0].getMessage().startsWith ("Could not open https://morvex.example"));
+    Morvex::Platform::setLauncher (nullptr);
 }
 
 TEST (AnimationStrip, StripsTooShortForTheirFramesTickAndPaintNothing)

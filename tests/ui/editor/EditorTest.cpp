@@ -1,10 +1,9 @@
 #include "EditorTestSupport.h"
+#include "PatchValueCodec.h"
 #include "PedalLayout.h"
 
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 using namespace EditorTest;
 
@@ -16,6 +15,12 @@ constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 juce::Rectangle<int> rect (const PedalLayout::Rect& r)
 {
     return { r.x, r.y, r.width, r.height };
+}
+
+/** "919 x 750": sizes compared as text read well in a failure. */
+juce::String sizeOf (const juce::Component& component)
+{
+    return juce::String (component.getWidth()) + " x " + juce::String (component.getHeight());
 }
 
 juce::ResizableCornerComponent* findCornerResizer (juce::Component& editor)
@@ -30,6 +35,7 @@ juce::ResizableCornerComponent* findCornerResizer (juce::Component& editor)
 //==============================================================================
 TEST (EditorOpeningSize, FollowsAScaleThatWasSetElseTheDefaultSizeAlwaysWithinTheLimits)
 {
+    using EditorLayout::scaleForSize;
     struct Case
     {
         bool scaleWasSet;
@@ -38,20 +44,25 @@ TEST (EditorOpeningSize, FollowsAScaleThatWasSetElseTheDefaultSizeAlwaysWithinTh
         int width, height;
     };
     const Case cases[] = {
-        { false, 1.0f, 650, 530, 650, 530 },    // a new instance
-        { false, 2.0f, 919, 750, 919, 750 },    // a new instance takes the default from the settings file
-        { true, 1.0f, 919, 750, 650, 530 },     // an editor's own scale wins over the default: no compounding
+        { false, 1.0f, 650, 530, 650, 530 },                  // a new instance
+        { false, 2.0f, 919, 750, 919, 750 },                  // a new instance takes the default from the settings file
+        { false, 1.0f, 919, 749, 919, 749 },
+        { false, 1.0f, 800, 700, 800, 652 },                  // a default off the ratio gets the ratio's height
+        { true, 1.0f, 919, 750, 650, 530 },                   // an editor's own scale wins over the default: no compounding
         { true, 2.0f, 650, 530, 1300, 1060 },
-        { true, 919.0f / 650.0f, 650, 530, 919, 749 },
-        { true, 0.0f, 650, 530, 650, 530 },     // a state whose scale had no value
+        { true, scaleForSize (919, 749), 650, 530, 919, 749 }, // left at 919 x 749 by the corner resizer
+        { true, scaleForSize (919, 750), 650, 530, 919, 750 }, // left at 919 x 750 by "Resize to Large"
+        { true, scaleForSize (460, 375), 650, 530, 460, 375 },
+        { true, 1.5f, 650, 530, 975, 795 },                   // a scale from a state: 650 s wide
+        { true, 0.0f, 650, 530, 650, 530 },                   // a state whose scale had no value
         { true, 0.49f, 919, 750, 919, 750 },
         { true, 5.0f, 650, 530, 1300, 1060 },
         { true, infinity, 650, 530, 650, 530 },
         { true, -infinity, 919, 750, 919, 750 },
         { true, notANumber, 650, 530, 650, 530 },
         { true, 1.0e30f, 650, 530, 1300, 1060 },
-        { false, 1.0f, 100000, -5, 1300, 375 }, // a damaged settings file
-        { false, 1.0f, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 460, 1060 },
+        { false, 1.0f, 100000, -5, 1300, 1060 },              // a damaged settings file
+        { false, 1.0f, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 460, 375 },
     };
 
     for (const auto& c : cases)
@@ -62,16 +73,40 @@ TEST (EditorOpeningSize, FollowsAScaleThatWasSetElseTheDefaultSizeAlwaysWithinTh
     }
 }
 
-TEST (EditorOpeningSize, EveryWidthTheEditorCanHaveReopensUnchanged)
+TEST (EditorOpeningSize, EverySizeTheEditorCanHaveReopensUnchanged)
 {
     for (int width = EditorLayout::minWidth; width <= EditorLayout::maxWidth; ++width)
     {
-        // What resized() stores, read back the way the next editor reads it.
-        const auto scale = (float) width / 650.0f;
-        const auto reopened = EditorLayout::openingSize (scale, true, 650, 530);
-        ASSERT_EQ (reopened.x, width);
-        ASSERT_EQ (reopened.y, juce::roundToInt (530.0 * scale));
+        // Both heights within a pixel of the ratio: the constrainer's own and its other neighbour.
+        const auto exact = width / EditorLayout::aspectRatio;
+        for (const auto height : { (int) std::floor (exact), (int) std::ceil (exact) })
+        {
+            if (! EditorLayout::keepsTheRatio (width, height))
+                continue;
+
+            // What resized() stores, through a saved state's text (the number is written as a double)
+            // and read back the way the next editor reads it.
+            const auto stored = EditorLayout::scaleForSize (width, height);
+            juce::XmlElement element ("MISCELLANEOUS");
+            element.setAttribute ("value", (double) stored);
+            const auto restored = (float) PatchValueCodec::readNumber (element.getStringAttribute ("value"));
+            const auto reopened = EditorLayout::openingSize (restored, true, 650, 530);
+            ASSERT_EQ (reopened, juce::Point<int> (width, height)) << "left at " << width << " x " << height;
+            ASSERT_EQ (juce::roundToInt (650.0 * stored), width) << "any other reader still reads the width";
+        }
     }
+}
+
+TEST (EditorOpeningSize, PagesSizedFromTheScaleStayWithinTheEditorsLimits)
+{
+    const struct
+    {
+        float scale, limited;
+    } cases[] = { { 1.0f, 1.0f }, { 1.5f, 1.5f }, { 1.0e30f, 2.0f }, { infinity, 2.0f }, { 3.0f, 2.0f }, { -1.0f, 460.0f / 650.0f },
+                  { -infinity, 460.0f / 650.0f }, { 0.0f, 460.0f / 650.0f }, { notANumber, 1.0f } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (EditorLayout::limitScale (c.scale), c.limited) << c.scale;
 }
 
 //==============================================================================
@@ -110,12 +145,47 @@ TEST_F (EditorLayoutTest, ReopensAtTheSizeItWasLeftAt)
     {
         auto& editor = openEditor();
         editor.setBoundsConstrained (asked);
-        const auto leftAt = editor.getBounds();
+        const auto leftAt = sizeOf (editor);
         closeEditor();
 
-        EXPECT_EQ (openEditor().getBounds(), leftAt);
+        EXPECT_EQ (sizeOf (openEditor()), leftAt);
         closeEditor();
     }
+}
+
+TEST_F (EditorLayoutTest, EachSizeOfTheMenuReopensAsItWasAlsoInTheNextSession)
+{
+    using namespace Morvex::Tonvale::Menu;
+
+    for (const auto item : { resizeSmallItem, resizeMediumItem, resizeLargeItem, resizeXLargeItem })
+    {
+        auto& editor = openEditor();
+        editor.getTopPanel().getPresetMenu().menuItemChosen (item);
+        const auto chosen = sizeOf (editor);
+        closeEditor();
+        EXPECT_EQ (sizeOf (openEditor()), chosen) << "menu item " << item;
+        closeEditor();
+
+        // The host saves the project, and opens it another day in a new instance.
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        processor = std::make_unique<TonvaleLowgrinderAudioProcessor>();
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (sizeOf (openEditor()), chosen) << "menu item " << item << ", from the saved state";
+        closeEditor();
+    }
+}
+
+TEST_F (EditorLayoutTest, TheDefaultSizeFromTheSettingsFileOpensAsItWasStored)
+{
+    Morvex::Tonvale::EditorSettings settings;
+    settings.defaultWidth = 919;
+    settings.defaultHeight = 750;
+    ASSERT_TRUE (settings.saveSettings());
+
+    EXPECT_EQ (sizeOf (openEditor()), "919 x 750") << "a new instance";
+    closeEditor();
+    EXPECT_EQ (sizeOf (openEditor()), "919 x 750") << "reopened";
 }
 
 TEST_F (EditorLayoutTest, ChildrenKeepTheirPlacesAndScaleWithTheEditorAtEverySize)
@@ -381,23 +451,33 @@ TEST_F (EditorRefreshTest, TheMeterShowsTheInputPeakWhileOnAndNothingWhileBypass
 TEST_F (EditorRefreshTest, AChangeArrivingWhileTheEditorRefreshesIsNotLost)
 {
     auto& editor = openEditor();
-    std::atomic<bool> done { false };
 
-    // Another thread automates the gain while the message thread refreshes; its last value must
-    // be on the knob after the next tick, whenever it arrived.
-    std::thread automation ([this, &done] {
-        for (int i = 0; i < 4000; ++i)
-            processor->gain->setValueNotifyingHost ((float) (i % 1000) / 1000.0f);
-        processor->gain->setValueNotifyingHost (0.123f);
-        done = true;
-    });
+    // Something that watches the settings panel changes the gain the moment the panel appears, as
+    // a host answering what it sees may: that change arrives while the refresh is still at work.
+    struct ChangesTheGainWhenShown : juce::ComponentListener
+    {
+        explicit ChangesTheGainWhenShown (TonvaleLowgrinderAudioProcessor& p) : processor (p) {}
+        void componentVisibilityChanged (juce::Component& component) override
+        {
+            if (component.isVisible())
+                processor.gain->setValueNotifyingHost (0.123f);
+        }
+        TonvaleLowgrinderAudioProcessor& processor;
+    } watcher (*processor);
+    editor.getSettingsPanel().addComponentListener (&watcher);
 
-    while (! done)
-        editor.timerCallback();
-    automation.join();
+    // A restored state shows the panel and asks for a refresh of the controls.
+    ASSERT_NEAR (editor.getKnob (0).getValue(), 0.672, 1.0e-6);
+    processor->settingsPanelVisible = true;
+    processor->controlsRefreshPending = true;
 
     editor.timerCallback();
-    EXPECT_NEAR (editor.getKnob (0).getValue(), 0.123, 1.0e-6);
+    ASSERT_TRUE (editor.getSettingsPanel().isVisible());
+    EXPECT_TRUE (processor->controlsRefreshPending.load()) << "the gain changed during the refresh: the next tick must show it";
+
+    editor.timerCallback();
+    EXPECT_NEAR (editor.getKnob (0).getValue(), 0.123, 1.0e-6) << "the change that came during the refresh was lost";
+    editor.getSettingsPanel().removeComponentListener (&watcher);
 }
 
 TEST_F (EditorRefreshTest, ClosingTheEditorWritesItsSettingsFile)

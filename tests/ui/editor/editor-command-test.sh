@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # lowgrinder-host editor through one wrapper: the pictures have the editor's size at each scale, the
-# clicks change what is shown (gear, page B, About), and misuse is refused with exit code 2.
+# clicks change what is shown (gear, page B, About, a knob's value bubble), and misuse is refused with
+# exit code 2.
 #   editor-command-test.sh HOST PLUGIN SCRATCH-FOLDER
 set -uo pipefail
 host=$1 plugin=$2 out=$3
@@ -34,7 +35,7 @@ shoot default && expect_size default "650 x 530"
 shoot large --scale 2 && expect_size large "1300 x 1060"
 shoot small --scale 0.7077 && { count; actual=$(size_of "$out/small.png"); case "$actual" in "460 x 375"|"460 x 376") ;; *) fail "small.png is $actual" ;; esac; }
 
-for variant in "settings --settings" "pageB --page B" "about --about" "bypassed --set onBypass=0"; do
+for variant in "settings --settings" "pageB --page B" "about --about" "bypassed --set onBypass=0" "hover --hover level"; do
     set -- $variant
     name=$1; shift
     if shoot "$name" "$@"; then
@@ -56,6 +57,7 @@ misuse() {
 misuse "bad --scale" "$plugin" "$out/x.png" --scale 5
 misuse "bad --scale" "$plugin" "$out/x.png" --scale inf
 misuse "bad --page" "$plugin" "$out/x.png" --page C
+misuse "bad --hover" "$plugin" "$out/x.png" --hover nosuch
 misuse "unknown or incomplete editor option" "$plugin" "$out/x.png" --bogus
 misuse "must end in .png" "$plugin" "$out/x.jpg"
 misuse "needs PLUGIN and OUT.png" "$plugin"

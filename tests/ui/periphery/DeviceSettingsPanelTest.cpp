@@ -448,6 +448,38 @@ TEST_F (DeviceSelectorTest, StereoPairsAreNamedAndSwitchedTogether)
     EXPECT_EQ (manager.getAudioDeviceSetup().outputChannels.toInteger(), 0b1100);
 }
 
+TEST_F (DeviceSelectorTest, WithNoDeviceTheChannelListsAndTheirLabelsGo)
+{
+    open ("Fake Shared", "Interface", "Interface");
+    ASSERT_EQ (channelLists (settingsPanel()).size(), 2u);
+    ASSERT_NE (findLabel (settingsPanel(), "Input Channels"), nullptr);
+    ASSERT_NE (findLabel (settingsPanel(), "Output Channels"), nullptr);
+
+    auto* device = dynamic_cast<juce::ComboBox*> (boxOf (settingsPanel(), "Device"));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getItemText (device->getNumItems() - 1), "<< none >>");
+    device->setSelectedId (-1, juce::sendNotificationSync);
+    pump();
+
+    ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
+    auto& p = settingsPanel();
+    EXPECT_TRUE (channelLists (p).empty()) << "no device, no channels to tick";
+    EXPECT_EQ (findLabel (p, "Input Channels"), nullptr);
+    EXPECT_EQ (findLabel (p, "Output Channels"), nullptr);
+    EXPECT_EQ (boxOf (p, "Sample rate"), nullptr);
+    EXPECT_EQ (boxOf (p, "Audio buffer size"), nullptr);
+    EXPECT_EQ (dynamic_cast<juce::ComboBox*> (boxOf (p, "Device"))->getText(), "<< none >>");
+    for (auto* child : p.getChildren())
+        EXPECT_LE (child->getBottom(), p.getHeight()) << "the panel shrinks to what it still shows";
+
+    // Choosing the device again brings its channels back.
+    dynamic_cast<juce::ComboBox*> (boxOf (p, "Device"))->setText ("Interface", juce::sendNotificationSync);
+    pump();
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (channelLists (settingsPanel()).size(), 2u);
+    EXPECT_NE (findLabel (settingsPanel(), "Output Channels"), nullptr);
+}
+
 TEST (ChannelPairNames, SecondNameLosesOnlyWholeCommonWords)
 {
     struct Case

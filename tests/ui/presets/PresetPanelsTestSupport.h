@@ -2,13 +2,13 @@
 
 #include "Alerts.h"
 #include "EditorSettings.h"
+#include "Launcher.h"
 #include "PresetsTestSupport.h"
 #include "ProcessorTestSupport.h"
 #include "RecordingAlertPresenter.h"
 #include "UiTestSupport.h"
 #include "panels/PresetList.h"
 #include "panels/PresetMenu.h"
-#include "platform/Launcher.h"
 #include "platform/SaveChooser.h"
 
 #include <memory>

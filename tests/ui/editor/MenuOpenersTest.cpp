@@ -1,0 +1,112 @@
+#include "EditorTestSupport.h"
+#include "Launcher.h"
+#include "RecordingAlertPresenter.h"
+
+#include <sys/stat.h>
+
+using namespace EditorTest;
+using namespace Morvex::Tonvale::Menu;
+
+namespace
+{
+constexpr int answerDeadlineMs = 30000;
+
+/** The real editor with the launcher in use replaced by the production one running a stand-in for
+    xdg-open, and the message boxes recorded. */
+class MenuOpenersTest : public EditorFixture
+{
+protected:
+    void TearDown() override
+    {
+        Morvex::Platform::setLauncher (nullptr);
+        EditorFixture::TearDown();
+    }
+
+    /** xdg-open as a script with this body, in the scratch folder. */
+    juce::String fakeOpener (const juce::String& body) const
+    {
+        const auto file = roots.root.getChildFile ("bin").getChildFile ("xdg-open");
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (file.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n"));
+        EXPECT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0755), 0);
+        return file.getFullPathName();
+    }
+
+    /** The three entries that hand something to the desktop, with what each hands over. */
+    struct Entry
+    {
+        int item;
+        juce::String target;
+    };
+    std::vector<Entry> entries() const
+    {
+        return { { goToPresetFolderItem, Morvex::getPresetFolder (true).getFullPathName() },
+                 { userManualItem, ProductInfo::userManualFile().getFullPathName() },
+                 { visitWebSiteItem, ProductInfo::webLink } };
+    }
+
+    UiTest::RecordingAlertPresenter alerts;
+};
+} // namespace
+
+TEST_F (MenuOpenersTest, WhenNoApplicationCanOpenItTheUserIsToldWhatAndWhy)
+{
+    PresetsTestSupport::writeFile (ProductInfo::userManualFile(), "%PDF-1.4");
+    Morvex::Platform::setLauncher (std::make_unique<Morvex::Platform::XdgOpenLauncher> (fakeOpener ("exit 3")));
+    auto& menu = openEditor().getTopPanel().getPresetMenu();
+
+    for (const auto& entry : entries())
+    {
+        alerts.shown.clear();
+        menu.menuItemChosen (entry.item);
+        ASSERT_TRUE (UiTest::pumpUntil ([this] { return ! alerts.shown.empty(); }, answerDeadlineMs))
+            << "menu item " << entry.item << " failed to open " << entry.target << " and said nothing";
+        EXPECT_EQ (alerts.shown[0].getMessage(),
+                   "Could not open " + entry.target + "\nNo application that can open it was found on this system.");
+    }
+}
+
+TEST_F (MenuOpenersTest, WithoutXdgOpenEachEntrySaysWhatIsMissing)
+{
+    Morvex::Platform::setLauncher (
+        std::make_unique<Morvex::Platform::XdgOpenLauncher> (roots.root.getChildFile ("bin").getChildFile ("xdg-open").getFullPathName()));
+    auto& menu = openEditor().getTopPanel().getPresetMenu();
+
+    // No manual installed: its own alert.
+    menu.menuItemChosen (userManualItem);
+    ASSERT_EQ (alerts.shown.size(), 1u);
+    EXPECT_EQ (alerts.shown[0].getMessage(), "User Manual not found");
+
+    PresetsTestSupport::writeFile (ProductInfo::userManualFile(), "%PDF-1.4");
+    for (const auto& entry : entries())
+    {
+        alerts.shown.clear();
+        menu.menuItemChosen (entry.item);
+        ASSERT_EQ (alerts.shown.size(), 1u) << "menu item " << entry.item;
+        EXPECT_EQ (alerts.shown[0].getMessage(), "Could not open " + entry.target
+                                                     + "\nOpening folders, documents and web pages needs xdg-open, which is not installed "
+                                                       "(on Debian it comes with the package xdg-utils).");
+    }
+}
+
+TEST_F (MenuOpenersTest, AnOpenerThatSucceedsShowsNothing)
+{
+    PresetsTestSupport::writeFile (ProductInfo::userManualFile(), "%PDF-1.4");
+    const auto record = roots.root.getChildFile ("opened.txt");
+    Morvex::Platform::setLauncher (std::make_unique<Morvex::Platform::XdgOpenLauncher> (
+        fakeOpener ("printf '%s\\n' \"$1\" >> '" + record.getFullPathName() + "'")));
+    auto& menu = openEditor().getTopPanel().getPresetMenu();
+
+    juce::StringArray expected;
+    for (const auto& entry : entries())
+    {
+        menu.menuItemChosen (entry.item);
+        expected.add (entry.target);
+        ASSERT_TRUE (UiTest::pumpUntil ([&] { return juce::StringArray::fromLines (record.loadFileAsString().trimEnd()) == expected; },
+                                        answerDeadlineMs))
+            << "xdg-open was never run with " << entry.target;
+    }
+
+    UiTest::pumpMessages (100);
+    EXPECT_TRUE (alerts.shown.empty());
+}

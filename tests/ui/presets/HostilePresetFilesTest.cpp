@@ -1,0 +1,503 @@
+// The preset list and menu over preset folders and live preset paths as users' damaged or crafted
+// files and other people's projects bring them.
+
+#include "HostileFilesSupport.h"
+#include "PresetPanelsTestSupport.h"
+#include "UserFiles.h"
+
+#include <algorithm>
+#include <optional>
+
+using namespace HostileFiles;
+using namespace PresetPanelsTest;
+using namespace Morvex::Tonvale::Menu;
+
+namespace
+{
+juce::StringArray namesOf (const juce::Array<juce::File>& files)
+{
+    juce::StringArray names;
+
+    for (const auto& file : files)
+        names.add (file.getRelativePathFrom (Morvex::getPresetFolder (false)));
+
+    return names;
+}
+
+/** The texts of a menu's items and sub-menus, at every depth, in menu order. */
+juce::StringArray textsOf (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        texts.add (it.getItem().text);
+
+        if (it.getItem().subMenu != nullptr)
+            texts.addArray (textsOf (*it.getItem().subMenu));
+    }
+
+    return texts;
+}
+
+struct HostilePresetFilesTest : public PresetPanelsFixture
+{
+    /** The path of a file whose name is these bytes, in the preset folder. */
+    std::string rawPath (const std::string& relativeBytes) const
+    {
+        return std::string (presetFolder().getFullPathName().toRawUTF8()) + "/" + relativeBytes;
+    }
+
+    /** Loads a preset of gain 0.4 into the live channel, then turns the gain to 0.9. */
+    juce::File loadAndTurnTheGain (const juce::String& name)
+    {
+        auto author = ProcessorTestSupport::makeProcessor();
+        author->setParameterNotifyingHost (LowgrinderParameters::gainIndex, 0.4f);
+        const auto file = presetFolder().getChildFile (name);
+        EXPECT_TRUE (writeExactly (file, author->writePatchXml (true)->toString())) << name;
+        makePanels();
+        list->loadPreset (list->indexOfFile (file));
+        EXPECT_EQ (livePath(), file.getFullPathName());
+        processor->setParameterNotifyingHost (LowgrinderParameters::gainIndex, 0.9f);
+        list->updateModifiedMark();
+        EXPECT_TRUE (list->getComboBox().getText().endsWith ("*"));
+        alerts->shown.clear();
+        alerts->callbacks.clear();
+        return file;
+    }
+
+    static float gainIn (const juce::File& file)
+    {
+        auto reader = ProcessorTestSupport::makeProcessor();
+        EXPECT_EQ (reader->loadPresetFile (file), PatchResult::presetApplied) << file.getFullPathName();
+        return reader->getParameterByIndex (LowgrinderParameters::gainIndex)->getValue();
+    }
+
+    void answerDialog (const juce::File& chosen)
+    {
+        ASSERT_EQ (chooserRequests->size(), 1u);
+        auto request = chooserRequests->back();
+        chooserRequests->clear();
+        request.done (chosen);
+    }
+
+    /** Answers "YES" to every question asked, and forgets the boxes. */
+    void answerYesToEverything()
+    {
+        auto callbacks = alerts->callbacks;
+        alerts->callbacks.clear();
+
+        for (auto& callback : callbacks)
+            if (callback)
+                callback (0);
+    }
+};
+} // namespace
+
+TEST_F (HostilePresetFilesTest, DevicesAndFifosAreNotListedAndNeverReadAsTheLiveOrInitPreset)
+{
+    const auto real = writePreset ("Real.zorta", 0.3f);
+    ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Fat and Bright.zorta"), "/dev/zero")); // the default live preset
+    ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Random.zorta"), "/dev/urandom"));
+    ASSERT_TRUE (makeFifo (presetFolder().getChildFile ("Init.zorta"))); // the fallback the list shows
+    ASSERT_TRUE (makeFifo (presetFolder().getChildFile ("Bank/Pipe.zorta")));
+    FifoWatchdog watchdog ({ presetFolder().getChildFile ("Init.zorta"), presetFolder().getChildFile ("Bank/Pipe.zorta") });
+
+    makePanels();
+    EXPECT_EQ (namesOf (list->getPresetFiles()).joinIntoString (" | "), "Real.zorta");
+
+    for (const auto* live : { "Random.zorta", "Init.zorta", "Bank/Pipe.zorta", "Fat and Bright.zorta" })
+    {
+        setLivePath (presetFolder().getChildFile (live).getFullPathName());
+        list->refresh();
+        list->showPreset (livePath());
+        list->updateModifiedMark();
+        EXPECT_EQ (list->getComboBox().getText(), "") << live;
+    }
+
+    EXPECT_FALSE (watchdog.finish()) << "a FIFO was opened and blocked until the watchdog opened its other end after 20 s";
+    EXPECT_NEAR (gainParameter(), 0.672f, 1.0e-5f);
+    EXPECT_TRUE (real.existsAsFile());
+}
+
+TEST_F (HostilePresetFilesTest, APresetThatCannotBeReadWhenPickedSaysSoAndLoadsNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> makeUnreadable;
+        const char* cause;
+        bool unprivileged = false; // root reads anything
+    } cases[] = {
+        { "swapped for a FIFO", [] (const juce::File& f) { return f.deleteFile() && makeFifo (f); }, "not a file" },
+        { "swapped for a link to /dev/zero", [] (const juce::File& f) { return f.deleteFile() && makeLink (f, "/dev/zero"); }, "not a file" },
+        { "deleted", [] (const juce::File& f) { return f.deleteFile(); }, "does not exist" },
+        { "readable by nobody", [] (const juce::File& f) { return ::chmod (f.getFullPathName().toRawUTF8(), 0) == 0; }, "can't be read", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto warm = writePreset ("Warm.zorta", 0.4f);
+        const auto other = writePreset ("Other.zorta", 0.8f);
+        setLivePath (warm.getFullPathName());
+        makePanels();
+        list->loadPreset (list->indexOfFile (warm));
+        alerts->shown.clear();
+        const auto index = list->indexOfFile (other);
+        ASSERT_TRUE (c.makeUnreadable (other)) << c.name;
+
+        {
+            FifoWatchdog watchdog (juce::Array<juce::File> { other });
+            std::optional<ScopedUnprivileged> unprivileged;
+
+            if (c.unprivileged)
+            {
+                ASSERT_TRUE (unprivileged.emplace().applies());
+            }
+
+            list->getComboBox().setSelectedItemIndex (index, juce::sendNotificationSync);
+            EXPECT_FALSE (watchdog.finish()) << c.name << ": the load blocked until the watchdog opened the FIFO's other end after 20 s";
+        }
+
+        EXPECT_NEAR (gainParameter(), 0.4f, 1.0e-5f) << c.name;
+        EXPECT_EQ (livePath(), warm.getFullPathName()) << c.name;
+        EXPECT_EQ (list->getComboBox().getText(), "Warm") << c.name;
+        ASSERT_EQ (alerts->shown.size(), 1u) << c.name;
+        EXPECT_EQ (alerts->shown[0].getTitle(), "Other.zorta") << c.name;
+        EXPECT_TRUE (alerts->shown[0].getMessage().startsWith ("could not be read")) << c.name << ": " << alerts->shown[0].getMessage();
+        EXPECT_TRUE (alerts->shown[0].getMessage().contains (c.cause)) << c.name << ": " << alerts->shown[0].getMessage();
+
+        other.deleteFile();
+    }
+}
+
+namespace
+{
+/** A chain of nested folders "d/d/d/...", with a file "At N.zorta" at the given depths; removed
+    from the bottom up when it goes (a recursive delete would recurse as deep as the chain). */
+struct FolderChain
+{
+    FolderChain (const juce::File& top, int depth, std::initializer_list<int> presetDepths)
+    {
+        std::string path (top.getFullPathName().toRawUTF8());
+
+        for (int level = 1; level <= depth; ++level)
+        {
+            path += "/d";
+
+            if (::mkdir (path.c_str(), 0755) != 0)
+                return;
+
+            folders.push_back (path);
+
+            if (std::find (presetDepths.begin(), presetDepths.end(), level) != presetDepths.end())
+            {
+                files.push_back (path + "/At " + std::to_string (level) + ".zorta");
+                writeExactly (juce::File (files.back()), "<deep/>");
+            }
+        }
+    }
+
+    ~FolderChain()
+    {
+        for (const auto& file : files)
+            ::unlink (file.c_str());
+
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+            ::rmdir (it->c_str());
+    }
+
+    std::vector<std::string> folders, files;
+};
+} // namespace
+
+TEST_F (HostilePresetFilesTest, TheWalkStopsEightFoldersDownAndNeverLeavesThePresetFolder)
+{
+    using Morvex::List::PresetTree::maxFolderDepth;
+    const FolderChain chain (presetFolder(), 1900, { maxFolderDepth, maxFolderDepth + 1, 1900 });
+    ASSERT_EQ (chain.folders.size(), 1900u);
+
+    writePreset ("Top.zorta", 0.5f);
+    writePreset ("Bank/In Bank.zorta", 0.5f);
+    const auto outside = scratch->root.getChildFile ("outside");
+    PresetsTestSupport::writeFile (outside.getChildFile ("Outside.zorta"), "<outside/>");
+    ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Root"), "/"));
+    ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Elsewhere"), outside.getFullPathName().toRawUTF8()));
+    ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Also Bank"), "Bank")); // inside: followed, once
+
+    makePanels();
+
+    const auto eight = juce::String::repeatedString ("d/", maxFolderDepth) + "At " + juce::String (maxFolderDepth) + ".zorta";
+    EXPECT_EQ (namesOf (list->getPresetFiles()).joinIntoString (" | "), "Also Bank/In Bank.zorta | " + eight + " | Top.zorta");
+
+    const auto texts = textsOf (*list->getComboBox().getRootMenu());
+    EXPECT_FALSE (texts.contains ("Root")) << "a link to / is not followed";
+    EXPECT_FALSE (texts.contains ("Elsewhere")) << "a link out of the preset folder is not followed";
+    EXPECT_FALSE (texts.contains ("Bank")) << "a folder is listed once";
+}
+
+TEST_F (HostilePresetFilesTest, AHugeFolderIsReadOnlyUpToTheEntryLimit)
+{
+    const auto limit = Morvex::List::PresetTree::maxEntriesRead;
+    const std::string folder (presetFolder().getFullPathName().toRawUTF8());
+
+    for (int i = 0; i < limit + 50; ++i)
+    {
+        const auto fd = ::open ((folder + "/P" + std::to_string (i) + ".zorta").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0) << i;
+        ::close (fd);
+    }
+
+    makePanels();
+
+    EXPECT_EQ (list->getPresetFiles().size(), limit);
+    EXPECT_EQ (list->getComboBox().getNumItems(), limit);
+}
+
+TEST_F (HostilePresetFilesTest, NamesThatAreNotUtf8AreLeftOutAndTheRestListsAndLoads)
+{
+    // A preset's path is kept as text (in the host's state), which must be UTF-8, so files and
+    // folders named otherwise can't be listed; nothing of their names may show.
+    const auto preset = ProcessorTestSupport::makeProcessor()->writePatchXml (true)->toString();
+    const std::vector<std::string> names { "Caf\xe9.zorta",           // Latin-1
+                                           "\x80\x81 Bytes.zorta",     // stray continuation bytes
+                                           "Half\xc3.zorta",           // a sequence cut short by the dot
+                                           "Four\xf0.zorta",           // a four-byte lead before the dot
+                                           "Null\xc0\x80.zorta",       // an overlong NUL
+                                           "Dossier \xe9t\xe9/Deep.zorta",
+                                           "Caf\xc3\xa9.zorta",        // UTF-8
+                                           "\xe6\xb7\xb1\xe3\x81\x84.zorta" };
+
+    // Removed by hand: the framework's own folder walk (the fixture's clean-up) can't read such names.
+    struct RemoveAtEnd
+    {
+        ~RemoveAtEnd()
+        {
+            for (const auto& file : files)
+                ::unlink (file.c_str());
+
+            ::rmdir (folder.c_str());
+        }
+
+        std::vector<std::string> files;
+        std::string folder;
+    } removeAtEnd;
+
+    removeAtEnd.folder = rawPath ("Dossier \xe9t\xe9");
+    ASSERT_EQ (::mkdir (removeAtEnd.folder.c_str(), 0755), 0);
+
+    for (const auto& name : names)
+    {
+        removeAtEnd.files.push_back (rawPath (name));
+        const auto fd = ::open (removeAtEnd.files.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0) << name;
+        EXPECT_EQ (::write (fd, preset.toRawUTF8(), preset.getNumBytesAsUTF8()), (ssize_t) preset.getNumBytesAsUTF8());
+        ::close (fd);
+    }
+
+    makePanels();
+
+    auto texts = textsOf (*list->getComboBox().getRootMenu());
+    texts.sort (false);
+    EXPECT_EQ (texts.joinIntoString (" | "),
+               juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 | \xe6\xb7\xb1\xe3\x81\x84")));
+    ASSERT_EQ (list->getPresetFiles().size(), 2);
+
+    for (int index = 0; index < list->getPresetFiles().size(); ++index)
+    {
+        processor->setParameterNotifyingHost (LowgrinderParameters::gainIndex, 0.1f);
+        list->loadPreset (index);
+        EXPECT_NEAR (gainParameter(), 0.672f, 1.0e-5f) << index;
+        list->showPreset (livePath());
+        EXPECT_EQ (list->getComboBox().getText(), list->getPresetFiles()[index].getFileNameWithoutExtension());
+    }
+
+    EXPECT_TRUE (alerts->shown.empty());
+}
+
+TEST_F (HostilePresetFilesTest, ALivePathFromAStateNeverWritesAnythingButAPreset)
+{
+    const auto victim = scratch->root.getChildFile ("victim/important.txt");
+    PresetsTestSupport::writeFile (victim, "precious");
+    const auto evil = juce::String ("../../../newdir/autostart/evil.desktop");
+
+    const struct
+    {
+        const char* name;
+        std::function<juce::String()> path;
+    } cases[] = {
+        { "someone's file outside the preset folder", [&] { return victim.getFullPathName(); } },
+        { "a new file made through ..", [&] { return evil; } },
+        { "a new file outside, in folders to be made", [&] { return scratch->root.getChildFile ("newdir/autostart/evil.desktop").getFullPathName(); } },
+        { "a path from another system", [] { return juce::String ("C:\\Users\\Ann\\Documents\\Morvex\\Presets\\Warm.zorta"); } },
+        { "a link in the preset folder to someone's file",
+          [&]
+          {
+              makeLink (presetFolder().getChildFile ("Linked.zorta"), victim.getFullPathName().toRawUTF8());
+              return presetFolder().getChildFile ("Linked.zorta").getFullPathName();
+          } },
+        { "a preset in a sub-folder that is gone", [&] { return presetFolder().getChildFile ("Gone/New.zorta").getFullPathName(); } },
+        { "a file in the preset folder that is not a preset file", [&] { return presetFolder().getChildFile ("notes.txt").getFullPathName(); } },
+    };
+
+    makePanels();
+    const auto everything = [this] { return scratch->root.findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    const auto before = everything();
+
+    for (const auto& c : cases)
+    {
+        setLivePath (c.path());
+        menu->menuItemChosen (savePresetItem);
+
+        EXPECT_TRUE (alerts->shown.empty()) << c.name << ": asked " << (alerts->shown.empty() ? "" : alerts->shown[0].getTitle());
+        answerYesToEverything();
+        alerts->shown.clear();
+        ASSERT_EQ (chooserRequests->size(), 1u) << c.name << ": Save Preset should have become Save Preset As...";
+        answerDialog ({});
+
+        EXPECT_EQ (victim.loadFileAsString(), "precious") << c.name;
+        EXPECT_EQ (livePath(), c.path()) << c.name;
+    }
+
+    EXPECT_FALSE (scratch->root.getChildFile ("newdir").exists());
+    EXPECT_FALSE (scratch->root.getChildFile ("documents/newdir").exists());
+    EXPECT_FALSE (presetFolder().getChildFile ("Gone").exists());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("C:\\Users\\Ann\\Documents\\Morvex\\Presets\\Warm.zorta").exists());
+    EXPECT_EQ (everything(), before + 1) << "nothing new in the scratch folder but the link made above";
+}
+
+TEST_F (HostilePresetFilesTest, SavePresetAsksEveryTimeAndWritesOnlyWhatStillMayBeWritten)
+{
+    auto author = ProcessorTestSupport::makeProcessor();
+    const auto gift = scratch->root.getChildFile ("Desktop/Gift.zorta");
+    ASSERT_TRUE (writeExactly (gift, author->writePatchXml (true)->toString()));
+    loadAndTurnTheGain ("Warm.zorta");
+
+    // A preset saved outside the folder earlier: asked, then saved over.
+    setLivePath (gift.getFullPathName());
+    menu->menuItemChosen (savePresetItem);
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].getTitle(), "Gift is already exist.");
+    answerYesToEverything();
+    EXPECT_NEAR (gainIn (gift), 0.9f, 1.0e-5f);
+    alerts->shown.clear();
+
+    // A new preset inside the folder: asked too.
+    const auto fresh = presetFolder().getChildFile ("Fresh.zorta");
+    setLivePath (fresh.getFullPathName());
+    menu->menuItemChosen (savePresetItem);
+    ASSERT_EQ (alerts->shown.size(), 1u) << "the question comes before every save";
+    alerts->shown.clear();
+    answerYesToEverything();
+    EXPECT_NEAR (gainIn (fresh), 0.9f, 1.0e-5f);
+
+    // The file turned into something else while the question was open: the answer writes nothing.
+    setLivePath (gift.getFullPathName());
+    menu->menuItemChosen (savePresetItem);
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    PresetsTestSupport::writeFile (gift, "now someone's notes");
+    answerYesToEverything();
+    EXPECT_EQ (gift.loadFileAsString(), "now someone's notes");
+}
+
+TEST_F (HostilePresetFilesTest, ALongNameSavesAndAFailedSaveNamesItsCause)
+{
+    const auto longName = juce::String::repeatedString ("L", 244) + ".zorta"; // 250 bytes, the most a name may have is 255
+    const auto file = loadAndTurnTheGain (longName);
+    menu->menuItemChosen (savePresetItem);
+    answerYesToEverything();
+    EXPECT_TRUE (alerts->shown.size() == 1) << "only the question: " << alerts->shown.back().getMessage();
+    EXPECT_NEAR (gainIn (file), 0.9f, 1.0e-5f);
+    alerts->shown.clear();
+
+    menu->menuItemChosen (savePresetAsItem);
+    answerDialog (presetFolder().getChildFile (juce::String::repeatedString ("N", 260)));
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_TRUE (alerts->shown[0].getMessage().contains ("name is too long")) << alerts->shown[0].getMessage();
+    EXPECT_EQ (livePath(), file.getFullPathName());
+}
+
+TEST_F (HostilePresetFilesTest, AFullDiskKeepsThePresetAndSaysTheDiskIsFull)
+{
+    SmallDisk disk (scratch->root.getChildFile ("documents"), 64);
+    LOWGRINDER_NEED_SMALL_DISK (disk);
+    ASSERT_TRUE (presetFolder().createDirectory());
+
+    const auto warm = loadAndTurnTheGain ("Warm.zorta");
+    const auto before = warm.loadFileAsString();
+    ASSERT_TRUE (disk.fillLeaving (0, disk.mountPoint.getChildFile ("filler")));
+
+    menu->menuItemChosen (savePresetItem);
+    answerYesToEverything();
+
+    ASSERT_EQ (alerts->shown.size(), 2u);
+    EXPECT_EQ (alerts->shown[1].getTitle(), "Warm.zorta");
+    EXPECT_TRUE (alerts->shown[1].getMessage().contains ("no space left")) << alerts->shown[1].getMessage();
+    EXPECT_EQ (warm.loadFileAsString(), before);
+    EXPECT_EQ (list->getComboBox().getText(), "Warm*");
+}
+
+TEST_F (HostilePresetFilesTest, AReadOnlyPresetIsRefusedAnotherKeepsItsModeAndAFolderIsNeverReplaced)
+{
+    for (const mode_t mode : { 0444u, 0640u })
+    {
+        const auto preset = loadAndTurnTheGain ("Mode.zorta");
+        ASSERT_EQ (::chmod (preset.getFullPathName().toRawUTF8(), mode), 0);
+        const auto before = preset.loadFileAsString();
+
+        menu->menuItemChosen (savePresetItem);
+        answerYesToEverything();
+
+        EXPECT_EQ (modeOf (preset) & 07777, mode);
+
+        if (mode == 0444u)
+        {
+            ASSERT_EQ (alerts->shown.size(), 2u);
+            EXPECT_TRUE (alerts->shown[1].getMessage().contains ("read-only")) << alerts->shown[1].getMessage();
+            EXPECT_EQ (preset.loadFileAsString(), before);
+        }
+        else
+        {
+            EXPECT_EQ (alerts->shown.size(), 1u) << "only the question";
+            EXPECT_NEAR (gainIn (preset), 0.9f, 1.0e-5f);
+        }
+
+        ::chmod (preset.getFullPathName().toRawUTF8(), 0644);
+        alerts->shown.clear();
+    }
+
+    // Save As onto a folder, named with and without the extension.
+    const auto folder = presetFolder().getChildFile ("E.zorta");
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto* typed : { "E", "E.zorta" })
+    {
+        menu->menuItemChosen (savePresetAsItem);
+        answerDialog (presetFolder().getChildFile (typed));
+        ASSERT_EQ (alerts->shown.size(), 1u) << typed;
+        EXPECT_EQ (alerts->shown[0].getTitle(), "E.zorta") << typed << ": " << alerts->shown[0].getTitle();
+        EXPECT_TRUE (alerts->shown[0].getMessage().contains ("folder")) << alerts->shown[0].getMessage();
+        answerYesToEverything();
+        alerts->shown.clear();
+        EXPECT_TRUE (folder.isDirectory()) << typed;
+    }
+}
+
+TEST_F (HostilePresetFilesTest, SaveAsRefusesANameTheListWouldNeverShow)
+{
+    const auto warm = loadAndTurnTheGain ("Warm.zorta");
+
+    for (const auto* typed : { ".zorta", ".hidden", ".hidden.zorta", " .zorta" })
+    {
+        menu->menuItemChosen (savePresetAsItem);
+        answerDialog (presetFolder().getChildFile (typed));
+        answerYesToEverything();
+
+        ASSERT_EQ (alerts->shown.size(), 1u) << typed;
+        EXPECT_TRUE (alerts->shown[0].getMessage().contains ("name")) << typed << ": " << alerts->shown[0].getMessage();
+        alerts->shown.clear();
+        EXPECT_EQ (livePath(), warm.getFullPathName()) << typed;
+    }
+
+    EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 1);
+}
