@@ -25,6 +25,9 @@ const juce::Point<float> logoCentre { 15.0f, 15.0f };
 const juce::Point<float> pageBCentre { 580.0f, 15.0f };
 const juce::Point<float> gearCentre { 635.0f, 15.0f };
 constexpr float buttonHalfSide = 15.0f;
+// Half the side of the pedal's knobs (71 x 72 editor pixels at the base size); a value bubble shows
+// beside a knob, outside its bounds.
+constexpr float knobHalfSide = 36.0f;
 
 /** The knobs the pointer can rest on, by their parameter's name, with their centres in editor
     pixels at the base size: the pedal's five (half their artwork position) and the settings panel's
@@ -407,31 +410,42 @@ int runEditor (const juce::StringArray& args)
 
         const auto editorScale = (float) editor->getWidth() / (float) baseWidth;
 
-        // A click is done when the screen shows what it changed beyond the button clicked (whose
-        // hover look comes and goes with the pointer): the other page's button, the settings panel,
-        // the About page. The plug-in draws in its own time (LV2's editor may run a thread of its
-        // own, and a loaded machine is slow), so this waits for the picture, 30 s at most.
+        // What the pointer does is done when the screen shows its change beyond the control under
+        // the pointer (whose hover look comes and goes with it): the other page's button, the
+        // settings panel, the About page, a knob's value bubble. The plug-in draws in its own time
+        // (LV2's editor may run a thread of its own, and a loaded machine is slow), so this waits
+        // for the picture, 30 s at most.
+        const auto area = toPhysical (window.window().getScreenBounds());
+        const auto around = [&] (juce::Point<int> local, float baseHalfSide) {
+            const auto half = (int) std::ceil (baseHalfSide * editorScale) + 1;
+            return toPhysical (editor->localAreaToGlobal (juce::Rectangle<int> (local.x - half, local.y - half, 2 * half, 2 * half)))
+                   - area.getPosition();
+        };
+        // JUCE's X11 loop can leave an event that came in during one of its own round trips in
+        // Xlib's queue until the next event reaches its socket (a click's release, say): the hand
+        // stays on the control and moves by a pixel now and then, as a user's does.
+        const auto waitForChangeOutside = [&] (const juce::Image& before, juce::Rectangle<int> control, juce::Point<int> pointer) {
+            const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+            for (int move = 1; juce::Time::getMillisecondCounter() < deadline; ++move)
+            {
+                pumpMessageLoop (50);
+                if (differsOutside (screen.grab (area), before, control))
+                    return true;
+                screen.movePointer (pointer + juce::Point<int> (move % 2, 0));
+            }
+            return false;
+        };
+
         auto clickOn = [&] (juce::Point<float> basePoint) {
             const auto local = (basePoint * editorScale).roundToInt();
-            const auto half = (int) std::ceil (buttonHalfSide * editorScale) + 1;
-            const auto area = toPhysical (window.window().getScreenBounds());
-            const auto button = toPhysical (editor->localAreaToGlobal (juce::Rectangle<int> (local.x - half, local.y - half, 2 * half, 2 * half)))
-                                - area.getPosition();
-
-            screen.movePointer (toPhysical (editor->localPointToGlobal (local)));
+            const auto pointer = toPhysical (editor->localPointToGlobal (local));
+            screen.movePointer (pointer);
             pumpMessageLoop (60);
             const auto before = screen.grab (area);
             screen.pressButton (true);
             pumpMessageLoop (40);
             screen.pressButton (false);
-
-            for (const auto deadline = juce::Time::getMillisecondCounter() + 30000; juce::Time::getMillisecondCounter() < deadline;)
-            {
-                pumpMessageLoop (50);
-                if (differsOutside (screen.grab (area), before, button))
-                    return true;
-            }
-            return false;
+            return waitForChangeOutside (before, around (local, buttonHalfSide), pointer);
         };
         const auto clickFailed = [] (const juce::String& what) {
             return fail ("the click on " + what + " changed nothing on the screen within 30 s");
@@ -473,14 +487,17 @@ int runEditor (const juce::StringArray& args)
             return clickFailed ("the logo");
 
         // The pointer comes to rest on the knob, as a user's does before turning it: its value
-        // bubble shows (for two seconds) and the picture is taken meanwhile.
+        // bubble shows beside it (for two seconds), and the picture is taken as soon as it does.
         if (options.hover != nullptr)
         {
-            const auto target = toPhysical (editor->localPointToGlobal ((options.hover->centre * editorScale).roundToInt()));
+            const auto local = (options.hover->centre * editorScale).roundToInt();
+            const auto target = toPhysical (editor->localPointToGlobal (local));
+            const auto before = screen.grab (area);
             screen.movePointer (target + juce::Point<int> (0, 6));
             pumpMessageLoop (60);
             screen.movePointer (target);
-            pumpMessageLoop (400);
+            if (! waitForChangeOutside (before, around (local, knobHalfSide), target))
+                return fail ("no value bubble showed beside the knob within 30 s");
         }
 
         // The plug-in draws from its own message loop (LV2's may be a thread of its own): wait until

@@ -203,7 +203,7 @@ TEST_F (AboutPageTest, AfterAStateWithAnAbsurdScaleThePageStillOpensAtASizeTheEd
         EXPECT_TRUE (dialog->isShowing()) << "scale " << scale;
 
         editor.getTopPanel().closeAboutPage();
-        UiTest::pumpMessages (20);
+        ASSERT_TRUE (UiTest::handlePendingMessages()) << "the closed page's messages were never handled";
     }
 }
 

@@ -89,6 +89,11 @@ bool waitForPendingPaints (juce::Component& anyComponentInTheWindow)
     return painted;
 }
 
+int openFileDescriptors()
+{
+    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
+}
+
 juce::Colour frameCodeColour (int frame)
 {
     jassert (frame >= 0 && frame < 256);

@@ -37,6 +37,11 @@ bool waitForTimersDueWithin (int milliseconds);
     deadline passed first. */
 bool waitForPendingPaints (juce::Component& anyComponentInTheWindow);
 
+/** How many file descriptors the process has open. A report that comes through a pipe (a launched
+    opener's exit status) is over once its pipe is closed, so a test can wait for the count to come
+    back to what it was before the launches. */
+int openFileDescriptors();
+
 /** A film strip whose frame k is filled with frameCodeColour (k): the frame a widget shows can be
     read back from any pixel of it. At most 256 frames. */
 juce::Image makeFrameCodedStrip (int numFrames, int frameWidth, int frameHeight);
