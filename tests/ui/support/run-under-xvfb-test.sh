@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The GUI tests' X server runner: many runs started together each get a server, a temporary folder and
 # a home folder of their own while all of them are running, the command's exit status comes back, and
-# nothing of a run is left afterwards.
+# nothing of a run is left afterwards, not even a process it left running.
 #   run-under-xvfb-test.sh RUN-UNDER-XVFB
 set -uo pipefail
 runner=$1
@@ -52,6 +52,19 @@ while read -r display tmp home auth; do
     [ "$(dirname "$home")" = "$folder" ] && [ "$(dirname "$auth")" = "$folder" ] \
         || fail "HOME or XAUTHORITY of the run on $display is outside its folder $folder"
 done <<< "$seen"
+
+# What the command leaves running in its process group is ended with it (else this one would bring
+# the removed home folder back every 50 ms).
+"$runner" bash -c '(while :; do mkdir -p "$HOME/.cache"; sleep 0.05; done) & echo $! > "$1"' run "$scratch/straggler"
+straggler=$(cat "$scratch/straggler")
+for ((i = 0; i < deadline * 100; ++i)); do
+    kill -0 "$straggler" 2> /dev/null || break
+    sleep 0.01
+done
+if kill -0 "$straggler" 2> /dev/null; then
+    fail "a process the command left running outlived the run by $deadline s"
+    kill "$straggler"
+fi
 
 # The command's exit status comes back; without a command the runner says how to use it.
 "$runner" bash -c 'exit 7'

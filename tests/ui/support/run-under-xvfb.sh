@@ -27,10 +27,17 @@ start_deadline=60
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lowgrinder-xvfb.XXXXXX") || exit 125
 xvfb_pid=
+command_pid=
 display=
 lock=
 
 cleanup() {
+    # What the command left running in its process group goes with it (JUCE asks gsettings for the
+    # desktop's theme, gives up on it after 200 ms and leaves it running: on a loaded machine it
+    # then wrote into the home folder after the folder had been removed).
+    if [ -n "$command_pid" ]; then
+        kill -KILL -- "-$command_pid" 2> /dev/null
+    fi
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2> /dev/null
         wait "$xvfb_pid" 2> /dev/null
@@ -39,7 +46,7 @@ cleanup() {
     if [ -n "$lock" ] && [ "$(cat "$lock" 2> /dev/null)" = "$(printf '%10d' "$xvfb_pid")" ]; then
         rm -f "$lock"
     fi
-    rm -rf "$work"
+    rm -rf "$work" 2> /dev/null || rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 129' HUP
@@ -72,4 +79,8 @@ fi
 
 XAUTHORITY="$work/Xauthority" xauth -q add ":$display" . "$cookie" || exit 125
 
-DISPLAY=":$display" XAUTHORITY="$work/Xauthority" TMPDIR="$work/tmp" HOME="$work/home" "$@"
+# The command runs in a process group of its own (setsid), with this script's input.
+DISPLAY=":$display" XAUTHORITY="$work/Xauthority" TMPDIR="$work/tmp" HOME="$work/home" setsid "$@" <&0 &
+command_pid=$!
+wait "$command_pid"
+exit $?
