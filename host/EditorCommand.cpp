@@ -424,19 +424,28 @@ int runEditor (const juce::StringArray& args)
         // JUCE's X11 loop can leave an event that came in during one of its own round trips in
         // Xlib's queue until the next event reaches its socket (a click's release, say): the hand
         // stays on the control and moves by a pixel now and then, as a user's does.
-        const auto waitForChangeOutside = [&] (const juce::Image& before, juce::Rectangle<int> control, juce::Point<int> pointer) {
+        // A window that has just appeared (the About page) is drawn once the changed picture is the
+        // same twice running; elsewhere the meters may move on, and a bubble goes after two seconds.
+        const auto waitForChangeOutside = [&] (const juce::Image& before, juce::Rectangle<int> control, juce::Point<int> pointer,
+                                               bool settled) {
             const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+            juce::Image last;
             for (int move = 1; juce::Time::getMillisecondCounter() < deadline; ++move)
             {
                 pumpMessageLoop (50);
-                if (differsOutside (screen.grab (area), before, control))
-                    return true;
+                auto now = screen.grab (area);
+                if (differsOutside (now, before, control))
+                {
+                    if (! settled || (last.isValid() && ! differsOutside (now, last, control)))
+                        return true;
+                    last = now;
+                }
                 screen.movePointer (pointer + juce::Point<int> (move % 2, 0));
             }
             return false;
         };
 
-        auto clickOn = [&] (juce::Point<float> basePoint) {
+        auto clickOn = [&] (juce::Point<float> basePoint, bool opensAWindow) {
             const auto local = (basePoint * editorScale).roundToInt();
             const auto pointer = toPhysical (editor->localPointToGlobal (local));
             screen.movePointer (pointer);
@@ -445,13 +454,13 @@ int runEditor (const juce::StringArray& args)
             screen.pressButton (true);
             pumpMessageLoop (40);
             screen.pressButton (false);
-            return waitForChangeOutside (before, around (local, buttonHalfSide), pointer);
+            return waitForChangeOutside (before, around (local, buttonHalfSide), pointer, opensAWindow);
         };
         const auto clickFailed = [] (const juce::String& what) {
             return fail ("the click on " + what + " changed nothing on the screen within 30 s");
         };
 
-        if (options.pageB && ! clickOn (pageBCentre))
+        if (options.pageB && ! clickOn (pageBCentre, false))
             return clickFailed ("\"B\"");
 
         for (const auto& setting : options.settings)
@@ -466,7 +475,7 @@ int runEditor (const juce::StringArray& args)
 
         playNote (*instance);
 
-        if (options.settingsPanel && ! clickOn (gearCentre))
+        if (options.settingsPanel && ! clickOn (gearCentre, false))
             return clickFailed ("the gear");
 
         // The pointer passes along the editor's bottom edge, where there is no control, as a user's
@@ -483,7 +492,7 @@ int runEditor (const juce::StringArray& args)
         screen.movePointer (toPhysical (outside));
         pumpMessageLoop (300);
 
-        if (options.about && ! clickOn (logoCentre))
+        if (options.about && ! clickOn (logoCentre, true))
             return clickFailed ("the logo");
 
         // The pointer comes to rest on the knob, as a user's does before turning it: its value
@@ -496,7 +505,7 @@ int runEditor (const juce::StringArray& args)
             screen.movePointer (target + juce::Point<int> (0, 6));
             pumpMessageLoop (60);
             screen.movePointer (target);
-            if (! waitForChangeOutside (before, around (local, knobHalfSide), target))
+            if (! waitForChangeOutside (before, around (local, knobHalfSide), target, false))
                 return fail ("no value bubble showed beside the knob within 30 s");
         }
 
