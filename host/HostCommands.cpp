@@ -231,7 +231,7 @@ int runInfo (const juce::StringArray& args)
 //==============================================================================
 int runRender (const juce::StringArray& args)
 {
-    const auto arguments = parseCommand ("render", Synopsis::render, args, { { "--set", 1 }, { "--at", 2 } }, 3);
+    const auto arguments = parseCommand ("render", Synopsis::render, args, { { "--set", 1 }, { "--at", 2 }, { "--not-offline", 0 } }, 3);
     if (! arguments)
         return ExitCode::usage;
 
@@ -241,9 +241,16 @@ int runRender (const juce::StringArray& args)
     const auto inputFile = fileArgument (parsed.positional[1]);
     const auto outputFile = fileArgument (parsed.positional[2]);
 
+    // Without the declaration the render runs just as fast, as a host that never tells the plug-in
+    // does: what the plug-in leaves to its timers and worker must still land in time.
+    const bool declaredOffline = parsed.last ("--not-offline") == nullptr;
+
     // The command line is checked as far as it can be before the plug-in is loaded.
     for (const auto& option : parsed.options)
     {
+        if (option.name == "--not-offline")
+            continue;
+
         juce::String name, value;
         const auto& setting = option.values.getReference (option.values.size() - 1);
         if (! splitSetting (setting, name, value))
@@ -310,8 +317,8 @@ int runRender (const juce::StringArray& args)
     const auto inputLevel = measure (audio);
 
     // A file render is offline: the plug-in may take the time it needs and must give the same result
-    // on every run.
-    instance->setNonRealtime (true);
+    // on every run. Undeclared, the plug-in believes it runs in real time.
+    instance->setNonRealtime (declaredOffline);
     instance->enableAllBuses();
     instance->prepareToPlay (sampleRate, hostBlockSize);
 
@@ -319,6 +326,9 @@ int runRender (const juce::StringArray& args)
     size_t changeIndex = 0;
     for (const auto& option : parsed.options)
     {
+        if (option.name == "--not-offline")
+            continue;
+
         const auto resolved = parseSetting (*instance, option.values[option.values.size() - 1], error);
         if (! resolved)
             return reportError ("render: " + option.name + " " + error, ExitCode::usage);
@@ -338,8 +348,9 @@ int runRender (const juce::StringArray& args)
     }
 
     // A second of silence first, so that what the settings start (a new oversampling factor fades
-    // out, restarts and fades back in) is over before the file begins.
-    juce::AudioBuffer<float> preRoll (channels, (int) (preRollSeconds * sampleRate));
+    // out, restarts and fades back in) is over before the file begins; two when the render is not
+    // declared, where the restart may wait half a second of audio for the plug-in's timer.
+    juce::AudioBuffer<float> preRoll (channels, (int) ((declaredOffline ? 1.0 : 2.0) * preRollSeconds * sampleRate));
     preRoll.clear();
     renderBlocks (*instance, preRoll, hostBlockSize);
 
@@ -354,7 +365,7 @@ int runRender (const juce::StringArray& args)
     if (! writeWavFile (outputFile, audio, sampleRate, error))
         return reportError (error);
 
-    std::cout << instance->getName() << " (" << description.pluginFormatName << ", offline), " << sampleRate << " Hz, "
+    std::cout << instance->getName() << " (" << description.pluginFormatName << (declaredOffline ? ", offline), " : ", not declared offline), ") << sampleRate << " Hz, "
               << channels << " channel(s), " << numSamples << " samples in " << hostBlockSize << "-sample blocks\n"
               << "  input:  " << describeLevel (inputLevel) << "\n"
               << "  output: " << describeLevel (measure (audio)) << "\n"
@@ -405,6 +416,7 @@ int runCompare (const juce::StringArray& args)
 
     double largest = 0.0;
     int worstChannel = 0, worstSample = 0, mismatches = 0, nonFiniteA = 0, nonFiniteB = 0;
+    int firstMismatch = a.getNumSamples();
 
     for (int c = 0; c < a.getNumChannels(); ++c)
         for (int i = 0; i < a.getNumSamples(); ++i)
@@ -417,6 +429,7 @@ int runCompare (const juce::StringArray& args)
                 continue;
 
             ++mismatches;
+            firstMismatch = std::min (firstMismatch, i);
             const auto difference = std::isfinite (x) && std::isfinite (y) ? std::abs ((double) x - (double) y)
                                                                               : std::numeric_limits<double>::infinity();
             if (difference > largest || mismatches == 1)
@@ -443,7 +456,9 @@ int runCompare (const juce::StringArray& args)
 
     if (mismatches > 0)
     {
-        std::cout << "the files differ: " << mismatches << " sample(s) beyond the tolerance " << tolerance << "\n";
+        std::cout << "first difference: sample " << firstMismatch << " (" << juce::String (firstMismatch / files[0].sampleRate, 6)
+                  << " s)\n"
+                  << "the files differ: " << mismatches << " sample(s) beyond the tolerance " << tolerance << "\n";
         return ExitCode::failed;
     }
 
@@ -491,5 +506,69 @@ int runSteps (const juce::StringArray& args)
 
     std::cout << "largest step: " << juce::String (largest, 9) << " at " << juce::String (worstSample / file.sampleRate, 6)
               << " s (sample " << worstSample << ", channel " << worstChannel << ")\n";
+    return ExitCode::ok;
+}
+
+//==============================================================================
+int runHeard (const juce::StringArray& args)
+{
+    const auto arguments = parseCommand ("heard", Synopsis::heard, args, { { "--from", 1 }, { "--to", 1 } }, 2);
+    const auto from = arguments ? numberOption ("heard", *arguments, "--from", "SECONDS", 0.0, HUGE_VAL, false, 0.0) : std::nullopt;
+    const auto to = from ? numberOption ("heard", *arguments, "--to", "SECONDS", 0.0, HUGE_VAL, false, HUGE_VAL) : std::nullopt;
+    if (! to)
+        return ExitCode::usage;
+
+    const auto& parsed = *arguments;
+    juce::String error;
+
+    AudioFileContents files[2];
+    for (int k = 0; k < 2; ++k)
+        if (! readAudioFile (fileArgument (parsed.positional[k]), files[k], error))
+            return reportError (error);
+
+    const auto& input = files[0].audio;
+    const auto& output = files[1].audio;
+
+    if (input.getNumChannels() != output.getNumChannels() || input.getNumSamples() != output.getNumSamples()
+        || files[0].sampleRate != files[1].sampleRate)
+        return reportError ("heard: " + parsed.positional[1] + " is not a render of " + parsed.positional[0]
+                            + ": their channels, lengths or sample rates differ");
+
+    const auto rate = files[0].sampleRate;
+    const auto first = (int) std::min ((double) input.getNumSamples(), std::ceil (*from * rate));
+    const auto last = (int) std::min ((double) input.getNumSamples(), std::ceil (*to * rate));
+
+    if (first >= last)
+        return reportError ("heard: the window holds no sample of " + parsed.positional[1], ExitCode::usage);
+
+    // A stretch this long of the input unchanged, or of exact zeros, is the effect not heard.
+    constexpr int shortestStretch = 32;
+    int heard = first, passedThrough = 0, silent = 0;
+
+    for (int i = first; i < last; ++i)
+    {
+        bool same = true, zero = true;
+
+        for (int c = 0; c < input.getNumChannels(); ++c)
+        {
+            const auto y = output.getSample (c, i);
+            same = same && y == input.getSample (c, i);
+            zero = zero && y == 0.0f;
+        }
+
+        passedThrough = same ? passedThrough + 1 : 0;
+        silent = zero ? silent + 1 : 0;
+
+        if (passedThrough >= shortestStretch || silent >= shortestStretch)
+            heard = i + 1;
+    }
+
+    std::cout << "heard from: sample " << heard << " (" << juce::String (heard / rate, 6) << " s), " << heard - first
+              << " samples after the window's start";
+
+    if (heard == last)
+        std::cout << "; not heard in the window";
+
+    std::cout << "\n";
     return ExitCode::ok;
 }

@@ -24,9 +24,10 @@ namespace Synopsis
 {
 constexpr const char* info = "PLUGIN";
 constexpr const char* check = "PLUGIN [--repeat N] [--seed S] [--only NAME]";
-constexpr const char* render = "PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]...";
+constexpr const char* render = "PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]... [--not-offline]";
 constexpr const char* compare = "A.wav B.wav [--tolerance T]";
 constexpr const char* steps = "FILE.wav [--from SECONDS] [--to SECONDS]";
+constexpr const char* heard = "IN.wav OUT.wav [--from SECONDS] [--to SECONDS]";
 constexpr const char* editor = "PLUGIN OUT.png [--set NAME=VALUE]... [--scale S] [--settings] [--page A|B] [--about] [--hover KNOB]";
 } // namespace Synopsis
 
@@ -67,7 +68,8 @@ int reportError (const juce::String& message, int exitCode = ExitCode::failed);
 /** info: the plug-in's identity, bus layouts and parameters. */
 int runInfo (const juce::StringArray& args);
 
-/** render: the file through the plug-in, offline, with settings and timed changes. */
+/** render: the file through the plug-in, offline (or, with --not-offline, as fast without saying so),
+    with settings and timed changes. */
 int runRender (const juce::StringArray& args);
 
 /** compare: whether two files have the same shape and samples within a tolerance. */
@@ -75,3 +77,7 @@ int runCompare (const juce::StringArray& args);
 
 /** steps: the largest sample-to-sample step in a time window, the size of a click. */
 int runSteps (const juce::StringArray& args);
+
+/** heard: from which sample of a window a render holds neither stretches of its input passed
+    through unchanged nor stretches of silence: where the effect is heard. */
+int runHeard (const juce::StringArray& args);

@@ -21,6 +21,7 @@ const Command commands[] = {
     { "render", Synopsis::render, runRender },
     { "compare", Synopsis::compare, runCompare },
     { "steps", Synopsis::steps, runSteps },
+    { "heard", Synopsis::heard, runHeard },
     { "editor", Synopsis::editor, runEditor },
 };
 
@@ -35,9 +36,12 @@ void printUsage (std::ostream& out)
            "check    runs the host battery; --repeat runs it N times, each in a random order from seed S\n"
            "         --only runs only the sections whose names contain NAME (\"program changes\")\n"
            "render   renders a WAV or AIFF file offline into a 32-bit float WAV; --set applies before the\n"
-           "         audio, --at at a time in the file, both from a second thread between blocks\n"
+           "         audio, --at at a time in the file, both from a second thread between blocks;\n"
+           "         --not-offline renders as fast without declaring it offline\n"
            "compare  whether two audio files have the same shape and samples within T (default 0)\n"
            "steps    the largest sample-to-sample step of a file (the size of a click), in a time window\n"
+           "heard    where, in a time window, a render stops passing its input through unchanged or being\n"
+           "         silent: the first sample from which the effect is heard\n"
            "\n"
            "PLUGIN is a .vst3 or .lv2 bundle. NAME is a parameter's name or ID (Xolv_000610 or the ID `info`\n"
            "prints). VALUE is a normalised number from 0 to 1, or for a switch or choice one of its texts\n"

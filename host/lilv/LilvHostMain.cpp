@@ -4,6 +4,7 @@
 // instance created and freed on the main thread. It renders a test signal while the oversampling
 // factor changes and reports, after each change, whether and when the sound comes back.
 
+#include "AudioBoundChecks.h"
 #include "LilvSession.h"
 
 #include <algorithm>
@@ -40,8 +41,12 @@ const char* const usage =
     "  --at SECONDS NAME=VALUE a patch:Set at that time (VALUE in the parameter's own range)\n"
     "  --seconds S             length of the render (default: the end of the scenario)\n"
     "  --out FILE.wav          write the output (32-bit float)\n"
+    "  --audio-bounds RUNS     instead: render fast without free-wheeling and check, RUNS times, that\n"
+    "                          every switch-on is heard within 0.6 s of audio and every pot change in\n"
+    "                          the block that carries it or the next\n"
     "Exit status: 0 when the sound comes back after every factor change (and, with --twice, the two\n"
-    "renders are the same), 1 when not, 2 for a usage error, 3 when the plug-in does not load.\n";
+    "renders are the same; with --audio-bounds, every check holds), 1 when not, 2 for a usage error,\n"
+    "3 when the plug-in does not load.\n";
 
 struct Event
 {
@@ -65,6 +70,7 @@ struct Options
     double seconds = 0.0;
     std::string out;
     std::vector<std::pair<double, std::string>> at;
+    int audioBoundRuns = 0;
 };
 
 bool parseOptions (int argc, char** argv, Options& o)
@@ -109,6 +115,13 @@ bool parseOptions (int argc, char** argv, Options& o)
             o.seconds = std::atof (value);
         else if (arg == "--out" && (value = next()))
             o.out = value;
+        else if (arg == "--audio-bounds" && (value = next()))
+        {
+            o.audioBoundRuns = std::atoi (value);
+
+            if (o.audioBoundRuns < 1)
+                return false;
+        }
         else if (arg == "--at" && i + 2 < argc)
         {
             o.at.emplace_back (std::atof (argv[i + 1]), argv[i + 2]);
@@ -360,6 +373,9 @@ int main (int argc, char** argv)
 
         return 0;
     }
+
+    if (o.audioBoundRuns > 0)
+        return runAudioBoundChecks (o.uri, o.rate, o.block, o.audioBoundRuns) == 0 ? 0 : 1;
 
     int64_t end = 0;
     std::vector<Event> events;

@@ -226,6 +226,9 @@ int TonvaleLowgrinderAudioProcessor::loadPresetWhileLoading (const juce::XmlElem
         refreshModelIfPrepared();
     }
 
+    // Left to the blocks when they outrun the clock: the load ends once they have it in place.
+    drive.waitForRequestedInitialise();
+
     const auto version = PatchValueCodec::readNumber (properties.getAttributeValue (2));
     return version > 1.0 ? PatchResult::newerPresetApplied : PatchResult::presetApplied;
 }

@@ -231,12 +231,25 @@ void TonvaleLowgrinderAudioProcessor::pushAllParametersToModel()
 
     // Changes handed over before the push are part of it.
     handOff.takeParameters();
-    drive.reset();
+
+    // Blocks that outrun the clock (a host rendering fast without saying so) would meet a push
+    // made here for as long as it runs on the clock, seconds of audio: silent while processing is
+    // suspended, untouched while the model is held. The next block does the reset and initialise
+    // itself then; the values go in here.
+    const bool leaveToBlocks = prepared.load (std::memory_order_acquire) && ! drive.isNonRealtime()
+                               && drive.blocksOutrunTheClock();
+
+    if (! leaveToBlocks)
+        drive.reset();
 
     for (int index = 0; index < numParameters; ++index)
         drive.setParameter (index, getModelValue (index));
 
-    drive.initialise();
+    if (leaveToBlocks)
+        drive.requestResetAndInitialise();
+    else
+        drive.initialise();
+
     modelCommitted.store (true, std::memory_order_release);
 }
 
@@ -329,13 +342,18 @@ void TonvaleLowgrinderAudioProcessor::setCurrentProgramWhileLoading (int index)
 
 void TonvaleLowgrinderAudioProcessor::loadActiveChannelIntoParameters()
 {
-    const ScopedSuspend suspend (*this);
-    modelCommitted.store (false, std::memory_order_release);
+    {
+        const ScopedSuspend suspend (*this);
+        modelCommitted.store (false, std::memory_order_release);
 
-    for (int index = 0; index < numParameters; ++index)
-        setParameterNotifyingHost (index, getProgramValue (index));
+        for (int index = 0; index < numParameters; ++index)
+            setParameterNotifyingHost (index, getProgramValue (index));
 
-    refreshModelIfPrepared();
+        refreshModelIfPrepared();
+    }
+
+    // Left to the blocks when they outrun the clock: the load ends once they have it in place.
+    drive.waitForRequestedInitialise();
 }
 
 const juce::String TonvaleLowgrinderAudioProcessor::getProgramName (int index)

@@ -54,6 +54,8 @@ cases=(
     '0|set gain = 0.25000 .*set oversampling = 8 x .*set oversampling = 2 x .*set onBypass = Off|render "$vst3" in.wav out.wav --set Xolv_000100=0.25 --set oversampling=8x --set "oversampling=2 X" --set onBypass=off'
     '0|at 0.100000 s \(sample 4800\): oversampling = 4 x|render "$vst3" in.wav out.wav --at 0.1 Xolv_000610="4 x"'
     '0|set oversampling = 8 x \(1.000000\).*set onBypass = Off|render "$lv2" in.wav out.wav --set oversampling=8x --set Xolv_000000=Off'
+    '0|\(VST3, not declared offline\)|render "$vst3" in.wav out.wav --not-offline'
+    "2|--not-offline takes 0 values, not one after '='|render \"\$vst3\" in.wav out.wav --not-offline=yes"
     '2|compare takes A.wav B.wav|compare in.wav'
     '2|--tolerance x: T must be a number from 0 up|compare in.wav in.wav --tolerance x'
     '1|channels differ: 1 vs 2|compare in.wav stereo.wav'
@@ -63,6 +65,11 @@ cases=(
     '0|the files match \(tolerance 0.02\)|compare in.wav louder.wav --tolerance 0.02'
     '1|no such file|compare in.wav nothing.wav'
     '2|the window holds no step|steps in.wav --from 5'
+    '1|first difference: sample 0 .*the files differ|compare in.wav louder.wav'
+    '2|heard takes IN.wav OUT.wav|heard in.wav'
+    '1|stereo.wav is not a render of in.wav|heard in.wav stereo.wav'
+    '2|the window holds no sample|heard in.wav in.wav --from 5'
+    '0|heard from: sample 14400 \(0.300000 s\), 9600 samples after the window.s start; not heard in the window|heard in.wav in.wav --from 0.1'
 )
 
 failures=0

@@ -121,7 +121,11 @@ void DrovakLateAllStages::update()
 void DrovakLateAllStages::applyOversampling()
 {
     const std::lock_guard<std::mutex> lock (controlMutex);
+    applyOversamplingWithControlsHeld();
+}
 
+void DrovakLateAllStages::applyOversamplingWithControlsHeld()
+{
     updateRate();
 
     presenceStage.setPresence (getPresencePot());
@@ -159,6 +163,17 @@ void DrovakLateAllStages::resetAndApplyOversampling()
 {
     resetCoefficients();
     applyOversampling();
+}
+
+std::unique_lock<std::mutex> DrovakLateAllStages::tryTakeControls() noexcept
+{
+    return std::unique_lock<std::mutex> (controlMutex, std::try_to_lock);
+}
+
+void DrovakLateAllStages::resetAndApplyOversamplingWithControlsHeld()
+{
+    resetCoefficients();
+    applyOversamplingWithControlsHeld();
 }
 
 //==============================================================================
@@ -222,6 +237,27 @@ void DrovakLateAllStages::updateVolume()
 {
     const std::lock_guard<std::mutex> lock (controlMutex);
     volumeStage.update();
+}
+
+void DrovakLateAllStages::updateGainOnAudioThread() noexcept
+{
+    gainStage.updateOnAudioThread();
+    postGainStage1.updateOnAudioThread();
+}
+
+void DrovakLateAllStages::updateToneOnAudioThread() noexcept
+{
+    toneStage.updateOnAudioThread();
+}
+
+void DrovakLateAllStages::updatePresenceOnAudioThread() noexcept
+{
+    presenceStage.updateOnAudioThread();
+}
+
+void DrovakLateAllStages::updateVolumeOnAudioThread() noexcept
+{
+    volumeStage.updateOnAudioThread();
 }
 
 void DrovakLateAllStages::setDiodeTableRange (float minInput, float maxInput, int numEntries)

@@ -37,9 +37,10 @@
 
     Threads: processMono, processStereo belong to the audio thread and never block. The control
     setters and update* may run on any other thread while audio runs; update*, update and
-    applyOversampling are serialised by a mutex the audio thread never takes. applyOversampling,
-    setSampleRate, clear, resetCoefficients, reset, processSampleStereo, setDiodeTable* run only
-    while the owner keeps the audio thread out of the circuit. */
+    applyOversampling are serialised by a mutex the audio thread never waits for (it updates the
+    stages on its own side of their hand-over, and restarts only with tryTakeControls).
+    applyOversampling, setSampleRate, clear, resetCoefficients, reset, processSampleStereo and
+    setDiodeTable* run only while the owner keeps the audio thread out of the circuit. */
 class DrovakLateAllStages : public FxModuleBase,
                             public OversamplingBase2
 {
@@ -80,6 +81,16 @@ public:
     void updatePresence();
     void updateVolume();
 
+    /** The update* calls for the audio thread, for a change that no other thread has published in
+        time: the stages compute their sets from the pots and ramp to them from the block about to
+        be processed, without any lock. Only before a block, from the thread that processes the
+        circuit, while no lifecycle call or restart has it. A set that another thread publishes
+        afterwards from an older position is dropped. */
+    void updateGainOnAudioThread() noexcept;
+    void updateToneOnAudioThread() noexcept;
+    void updatePresenceOnAudioThread() noexcept;
+    void updateVolumeOnAudioThread() noexcept;
+
     void setDiodeTableRange (float minInput, float maxInput, int numEntries);
     void setDiodeTable (const float* entries);
 
@@ -88,6 +99,15 @@ public:
 
     /** resetCoefficients, then applyOversampling. */
     void resetAndApplyOversampling();
+
+    /** The controls' lock (the one update*, update and applyOversampling take), taken without
+        waiting: it does not own the lock when another thread holds it. For the audio thread, whose
+        owner keeps lifecycle calls out of the circuit meanwhile: with the controls held, no other
+        thread can be inside a stage's update or hand-over, so their own locks are then free. */
+    std::unique_lock<std::mutex> tryTakeControls() noexcept;
+
+    /** resetAndApplyOversampling for a caller that holds the controls (tryTakeControls). */
+    void resetAndApplyOversamplingWithControlsHeld();
 
     //==============================================================================
     float getGainPot() const { return gainPot.load (std::memory_order_relaxed); }
@@ -129,6 +149,7 @@ private:
     __m128d segment1Stereo (__m128d x) noexcept;
     __m128d segment2Stereo (__m128d x) noexcept;
 
+    void applyOversamplingWithControlsHeld();
     void setSampleRateOfMembers (float newRate);
     void clearMembers();
     void resetCoefficientsOfMembers();

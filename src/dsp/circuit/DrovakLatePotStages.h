@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/WriterLock.h"
 #include "filters/ModSZFilters.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 /** The circuit stages that follow a front-panel pot: the two sections of the gain pot, presence and
@@ -13,7 +15,10 @@
 
     Threads: setters and update may run on any non-audio thread, several at once; the position is an
     atomic and update holds a per-stage mutex (never taken by the audio thread) from reading the
-    position to publishing the set, so the last update always publishes the newest position. */
+    position to publishing the set, so the last update always publishes the newest position. Every
+    setting change is counted, and each set goes out with the count it was computed after; the
+    audio thread may compute and take a set itself (updateOnAudioThread, never waiting) when an
+    update is late, and a late update's older set is then dropped rather than applied after it. */
 namespace DrovakLatePots
 {
     /** Resistance of every pot's track, ohms. */
@@ -51,27 +56,51 @@ namespace DrovakLatePots
     float gainTaper (float position);
 } // namespace DrovakLatePots
 
-/** The part every single-pot stage shares: the pot position (an atomic, used as given) and an
-    update that, under the stage's own mutex, reads the position, computes Stage::computeSPolynomials
-    of it (N + 1 entries each) and publishes the set to the block-ramped filter. */
+/** The part every single-pot stage shares: the pot position (an atomic, used as given), the count
+    of setting changes (position and rate), and an update that, under the stage's own mutex, reads
+    the count and the position, computes Stage::computeSPolynomials of it (N + 1 entries each) and
+    publishes the set to the block-ramped filter with that count. */
 template <int N, class Stage>
 class DrovakLateSinglePotStage : public BlockRampedSZFilter<N>
 {
 public:
+    void setSampleRate (float newRate) override
+    {
+        BlockRampedSZFilter<N>::setSampleRate (newRate);
+        settingChanges.fetch_add (1, std::memory_order_release);
+    }
+
     void update() override
     {
-        const std::lock_guard<std::mutex> lock (updateMutex);
+        const auto lock = takeWriterLock (updateMutex);
+        const auto generation = settingChanges.load (std::memory_order_acquire);
         double den[(size_t) N + 1], num[(size_t) N + 1];
         Stage::computeSPolynomials (getPosition(), den, num);
-        this->setSCoefficients (den, num);
+        this->setSCoefficients (den, num, generation);
+    }
+
+    /** update on the audio thread before a block, for a change no other thread has published in
+        time: the set ramps in from this block on. Takes no lock. */
+    void updateOnAudioThread() noexcept
+    {
+        const auto generation = settingChanges.load (std::memory_order_acquire);
+        double den[(size_t) N + 1], num[(size_t) N + 1];
+        Stage::computeSPolynomials (getPosition(), den, num);
+        this->rampToOwnCoefficients (den, num, generation);
     }
 
 protected:
-    void setPosition (float newPosition) { potPosition.store (newPosition, std::memory_order_relaxed); }
+    void setPosition (float newPosition)
+    {
+        potPosition.store (newPosition, std::memory_order_relaxed);
+        settingChanges.fetch_add (1, std::memory_order_release); // a reader of the count sees the position
+    }
+
     float getPosition() const { return potPosition.load (std::memory_order_relaxed); }
 
 private:
     std::atomic<float> potPosition { 0.0f };
+    std::atomic<std::uint64_t> settingChanges { 0 };
     std::mutex updateMutex;
 };
 

@@ -92,10 +92,25 @@ void DrovakLateToneStageV2::computeSPolynomials (float lowPosition, float highPo
     }
 }
 
+void DrovakLateToneStageV2::setSampleRate (float newRate)
+{
+    ModSZBase5y::setSampleRate (newRate);
+    settingChanges.fetch_add (1, std::memory_order_release);
+}
+
 void DrovakLateToneStageV2::update()
 {
-    const std::lock_guard<std::mutex> lock (updateMutex);
+    const auto lock = takeWriterLock (updateMutex);
+    const auto generation = settingChanges.load (std::memory_order_acquire);
     double den[6], num[6];
     computeSPolynomials (getLow(), getHigh(), den, num);
-    setSCoefficients (den, num);
+    setSCoefficients (den, num, generation);
+}
+
+void DrovakLateToneStageV2::updateOnAudioThread() noexcept
+{
+    const auto generation = settingChanges.load (std::memory_order_acquire);
+    double den[6], num[6];
+    computeSPolynomials (getLow(), getHigh(), den, num);
+    rampToOwnCoefficients (den, num, generation);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/WriterLock.h"
 #include "filters/ModSZFilters.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 /** The tone stack: one fifth-order analogue transfer function whose coefficients depend on the Low
@@ -14,7 +16,9 @@
     {1, aH, bH, aH bH} (aL, bL, aH, bH the legs of the two 100 k pots, ohms) with fixed constants.
 
     Threads: as the other pot stages. Low and High may arrive on two threads at once; update holds a
-    per-stage mutex from reading both positions to publishing the set. */
+    per-stage mutex from reading both positions to publishing the set, which carries the count of
+    setting changes it was computed after; updateOnAudioThread computes and takes a set without a
+    lock (see DrovakLateSinglePotStage). */
 class DrovakLateToneStageV2 : public ModSZBase5y
 {
 public:
@@ -23,12 +27,26 @@ public:
     DrovakLateToneStageV2();
     ~DrovakLateToneStageV2() override;
 
-    void setLow (float position) { low.store (position, std::memory_order_relaxed); }
-    void setHigh (float position) { high.store (position, std::memory_order_relaxed); }
+    void setLow (float position)
+    {
+        low.store (position, std::memory_order_relaxed);
+        settingChanges.fetch_add (1, std::memory_order_release);
+    }
+
+    void setHigh (float position)
+    {
+        high.store (position, std::memory_order_relaxed);
+        settingChanges.fetch_add (1, std::memory_order_release);
+    }
+
     float getLow() const { return low.load (std::memory_order_relaxed); }
     float getHigh() const { return high.load (std::memory_order_relaxed); }
 
+    void setSampleRate (float newRate) override;
     void update() override;
+    /** update on the audio thread before a block, for a change no other thread has published in
+        time. Takes no lock. */
+    void updateOnAudioThread() noexcept;
 
     /** den and num (six entries each, ascending powers of s) for a Low and a High position. */
     static void computeSPolynomials (float lowPosition, float highPosition, double* den, double* num);
@@ -36,5 +54,6 @@ public:
 private:
     std::atomic<float> low { 0.0f };
     std::atomic<float> high { 0.0f };
+    std::atomic<std::uint64_t> settingChanges { 0 };
     std::mutex updateMutex;
 };

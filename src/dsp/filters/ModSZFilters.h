@@ -20,6 +20,7 @@
       themselves, the target crosses through a sequence lock, and a pending flag tells the processing
       thread. A pending target freezes a running ramp at the next processed sample; the target is taken
       at the next beginRamp, so a change reaches the audio at the start of the block after it was made.
+      A stale target (see SZTargetHandOver) does neither.
     - beginRamp, processMono and processStereo belong to the processing thread (one thread at a time).
     - setSampleRate, clear, reset and resetCoefficients are lifecycle calls: the caller keeps the
       processing thread away while they run. The first setSCoefficients after a reset is applied at
@@ -57,12 +58,26 @@ public:
     }
 
     /** Processing thread, once per block before its first sample: starts a ramp from the
-        coefficients in use to the newest pending target; nothing when no target is pending (a ramp
-        in progress then runs on). */
+        coefficients in use to the newest pending target; nothing when no target is pending, or
+        when it is stale (a ramp in progress then runs on). */
     void beginRamp() noexcept
     {
-        if (this->startRampToPendingTarget())
+        if (this->startRampToPendingTarget() == Base::Take::taken)
             rampStart = current;
+    }
+
+    /** Processing thread, before a block's first sample, in place of a writer that has not
+        published a change in time: ramps from the coefficients in use to the set of these
+        s-polynomials (computed from the control's setting of `generation`), as a target taken now.
+        Never waits. */
+    void rampToOwnCoefficients (const double* den, const double* num, std::uint64_t generation) noexcept
+    {
+        SZCoefficientSet<N> set;
+        this->template transform<N> (den, num, set);
+        RampedCoefficients end;
+        handOver.takeOwnTarget (current, set, (double) generation, end);
+        this->startRampTo (end);
+        rampStart = current;
     }
 
     void processMono (double* sample) override
@@ -101,7 +116,7 @@ protected:
     /** The coefficient step that opens every process call. */
     void advanceRamp() noexcept
     {
-        if (handOver.isPending())
+        if (handOver.isNewerTargetPending())
             holdForPendingTarget();
 
         if (rampCounter < rampLength)

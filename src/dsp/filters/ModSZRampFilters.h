@@ -45,7 +45,7 @@ public:
 
     /** Processing thread, once per block: restarts the ramp from the coefficients in use toward the
         newest pending target; nothing when none is pending. */
-    void beginRamp() noexcept { this->startRampToPendingTarget(); }
+    void beginRamp() noexcept { (void) this->startRampToPendingTarget(); }
 
     void processMono (double* sample) override
     {

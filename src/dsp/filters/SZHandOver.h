@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/WriterLock.h"
 #include "filters/SZBase.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -82,6 +84,12 @@ private:
       applies exactly that set at once even when a later set follows before it runs.
     - The processing thread takes the flag (acquire) and a tear-free copy of the newest set; a copy
       that fails because a write is under way leaves the flag raised for the next try.
+    - A set may carry a generation: how many changes of its control had been counted when it was
+      computed. The processing thread may also compute a set itself and take it at once (when the
+      writer that should have published it is late); a set published whose generation is not newer
+      than one already taken is stale: it neither holds up a running ramp nor is ramped to, so a
+      late writer never takes a control back to an older position. Sets without a generation are
+      always taken.
 
     Only the processing thread touches the coefficients in use and the ramp state; reset must not
     overlap processing (the circuit is restarted with the processing thread kept away).
@@ -91,6 +99,17 @@ class SZTargetHandOver
 {
 public:
     static constexpr int numRamped = 2 * N + 1;
+
+    /** The generation of a set published without one. */
+    static constexpr double untagged = -1.0;
+
+    /** What the processing thread found pending. */
+    enum class Take
+    {
+        none,  // nothing pending (or a write under way)
+        taken, // a target, now the ramp's end
+        stale  // a target older than one already taken: dropped
+    };
 
     /** a1 .. aN, then b0 .. bN: the coefficients a ramp moves. */
     using RampedCoefficients = std::array<double, (size_t) numRamped>;
@@ -108,9 +127,10 @@ public:
     /** Back to the unit set, no pending target, and the next set applied at once. */
     void reset()
     {
-        const std::lock_guard<std::mutex> lock (writerMutex);
+        const auto lock = takeWriterLock (writerMutex);
         const auto unit = SZCoefficientSet<N>::unitSet();
-        target.write (flatten (unit).data());
+        target.write (flatten (unit, untagged).data());
+        takenGeneration = untagged;
         firstUpdate = true;
         initialSet = {};
         initialSetPending.store (false, std::memory_order_release);
@@ -118,10 +138,10 @@ public:
     }
 
     /** Writer side: publishes a new target; the first one after a reset is applied at once. */
-    void publish (const SZCoefficientSet<N>& set)
+    void publish (const SZCoefficientSet<N>& set, double generation = untagged)
     {
-        const auto values = flatten (set);
-        const std::lock_guard<std::mutex> lock (writerMutex);
+        const auto values = flatten (set, generation);
+        const auto lock = takeWriterLock (writerMutex);
 
         if (firstUpdate)
         {
@@ -131,11 +151,22 @@ public:
         }
 
         target.write (values.data());
+        pendingGeneration.store (generation, std::memory_order_relaxed);
         targetPending.store (true, std::memory_order_release);
     }
 
     /** Processing side: a target waits for the next ramp start. */
     bool isPending() const noexcept { return targetPending.load (std::memory_order_acquire); }
+
+    /** Processing side: a target waits that the next ramp start will take (not a stale one). */
+    bool isNewerTargetPending() const noexcept
+    {
+        if (! targetPending.load (std::memory_order_acquire))
+            return false;
+
+        const double generation = pendingGeneration.load (std::memory_order_relaxed);
+        return generation == untagged || generation > takenGeneration;
+    }
 
     /** Processing side: when the first set after a reset waits, copies it into `current`. */
     void takeInitialSet (RampedCoefficients& current) noexcept
@@ -145,32 +176,55 @@ public:
             current = initialSet;
     }
 
-    /** Processing side, at a ramp start: false when no target waits or a write is under way (the
-        flag then stays raised). Otherwise takes the flag, applies a waiting first set to `current`
-        and copies the newest target's ramped part into `end`. */
-    bool takePendingTarget (RampedCoefficients& current, RampedCoefficients& end) noexcept
+    /** Processing side, at a ramp start: none when no target waits or a write is under way (the
+        flag then stays raised). Otherwise takes the flag and applies a waiting first set to
+        `current`; then either copies the newest target's ramped part into `end` (taken) or drops it
+        for being older than a target already taken (stale). */
+    Take takePendingTarget (RampedCoefficients& current, RampedCoefficients& end) noexcept
     {
         if (! targetPending.exchange (false, std::memory_order_acquire))
-            return false;
+            return Take::none;
 
         takeInitialSet (current);
 
-        std::array<double, (size_t) N * 2 + 2> newest;
+        Values newest;
 
         if (! target.tryRead (newest.data()))
         {
             targetPending.store (true, std::memory_order_relaxed);
-            return false;
+            return Take::none;
+        }
+
+        const double generation = newest[generationSlot];
+
+        if (generation != untagged)
+        {
+            if (generation <= takenGeneration)
+                return Take::stale;
+
+            takenGeneration = generation;
         }
 
         end = rampedPart (newest.data());
-        return true;
+        return Take::taken;
+    }
+
+    /** Processing side: a set the processing thread computed itself, from the control's setting of
+        this generation, taken as the ramp's end at once (a waiting first set is applied to `current`
+        first). Targets published later with this generation or an older one are dropped. */
+    void takeOwnTarget (RampedCoefficients& current, const SZCoefficientSet<N>& set, double generation,
+                        RampedCoefficients& end) noexcept
+    {
+        takeInitialSet (current);
+        end = rampedPart (flatten (set, generation).data());
+
+        takenGeneration = std::max (takenGeneration, generation);
     }
 
     /** Processing side: the newest target's ramped part, if it can be read whole right now. */
     bool readNewestTarget (RampedCoefficients& out) const noexcept
     {
-        std::array<double, (size_t) N * 2 + 2> newest;
+        Values newest;
 
         if (! target.tryRead (newest.data()))
             return false;
@@ -195,9 +249,13 @@ public:
     }
 
 private:
-    static std::array<double, (size_t) N * 2 + 2> flatten (const SZCoefficientSet<N>& set) noexcept
+    /** a0 .. aN, b0 .. bN, then the generation. */
+    static constexpr size_t generationSlot = (size_t) N * 2 + 2;
+    using Values = std::array<double, generationSlot + 1>;
+
+    static Values flatten (const SZCoefficientSet<N>& set, double generation) noexcept
     {
-        std::array<double, (size_t) N * 2 + 2> values {};
+        Values values {};
 
         for (size_t i = 0; i <= (size_t) N; ++i)
         {
@@ -205,10 +263,13 @@ private:
             values[i + (size_t) N + 1] = set.b[i];
         }
 
+        values[generationSlot] = generation;
         return values;
     }
 
-    SeqLockedValues<(size_t) N * 2 + 2> target;      // a0 .. aN, b0 .. bN
+    SeqLockedValues<generationSlot + 1> target;      // a0 .. aN, b0 .. bN, generation
+    double takenGeneration = untagged;               // processing side (and reset)
+    std::atomic<double> pendingGeneration { untagged }; // of the newest set published, stored before the flag
     std::atomic<bool> targetPending { false };
     bool firstUpdate = true;                         // writer side, under the mutex
     RampedCoefficients initialSet {};                // published by initialSetPending (release)
@@ -247,6 +308,16 @@ public:
         handOver.publish (set);
     }
 
+    /** setSCoefficients for a control whose changes are counted: the set was computed after
+        `generation` changes, and is dropped if the processing thread has already taken one of that
+        generation or a newer one (see SZTargetHandOver). */
+    void setSCoefficients (const double* den, const double* num, std::uint64_t generation)
+    {
+        SZCoefficientSet<N> set;
+        transform<N> (den, num, set);
+        handOver.publish (set, (double) generation);
+    }
+
     // Read-only views for tests and diagnostics; the ramp state belongs to the processing thread.
     const RampedCoefficients& getCurrentCoefficients() const noexcept { return current; }
     const RampedCoefficients& getRampStep() const noexcept { return rampStep; }
@@ -275,22 +346,30 @@ protected:
         rampCounter = 0;
     }
 
+    using Take = typename SZTargetHandOver<N>::Take;
+
     /** Processing thread: takes the newest pending target as the ramp's end and computes the steps
-        from the coefficients in use; false (nothing changed) when no target is pending. */
-    bool startRampToPendingTarget() noexcept
+        from the coefficients in use; none (nothing changed) when no target is pending, stale when
+        the pending one was older than a target already taken (dropped; the ramp is as it was). */
+    Take startRampToPendingTarget() noexcept
     {
         RampedCoefficients newTarget;
+        const auto take = handOver.takePendingTarget (current, newTarget);
 
-        if (! handOver.takePendingTarget (current, newTarget))
-            return false;
+        if (take == Take::taken)
+            startRampTo (newTarget);
 
-        rampEnd = newTarget;
+        return take;
+    }
+
+    /** Processing thread: a ramp from the coefficients in use to `end`. */
+    void startRampTo (const RampedCoefficients& end) noexcept
+    {
+        rampEnd = end;
         rampCounter = 0;
 
         for (size_t i = 0; i < rampStep.size(); ++i)
             rampStep[i] = (rampEnd[i] - current[i]) * rampStepFactor;
-
-        return true;
     }
 
     SZTargetHandOver<N> handOver;     // the target, its pending flag and the first-update rule

@@ -60,7 +60,7 @@ public:
         const std::lock_guard<std::mutex> lock (mutex);
 
         if (model != nullptr)
-            model->timerCallback();
+            model->scheduledTick();
     }
 
     void detach()
@@ -345,6 +345,79 @@ void DrovakLateLowgrind::raiseTransitionRequest (int index) noexcept
         bypassChangeRequested = true;
     else if (index == oversamplingIndex)
         oversamplingChangeRequested = true;
+    else if (const int group = potGroupOf (index); group >= 0)
+        potChangesRaised[(size_t) group].fetch_add (1, std::memory_order_release); // after the position
+}
+
+int DrovakLateLowgrind::potGroupOf (int index) noexcept
+{
+    switch (index)
+    {
+        case gainIndex:     return gainPots;
+        case lowIndex:
+        case highIndex:     return tonePots;
+        case presenceIndex: return presencePots;
+        case volumeIndex:   return levelPots;
+        default:            return -1;
+    }
+}
+
+bool DrovakLateLowgrind::hasPendingPotChange() const noexcept
+{
+    for (size_t group = 0; group < potGroupCount; ++group)
+        if (potChangesApplied[group].load() != potChangesRaised[group].load())
+            return true;
+
+    return false;
+}
+
+void DrovakLateLowgrind::notePotsApplied (int group, std::uint32_t raisedBefore) noexcept
+{
+    // The counts only grow (modulo 2^32): keep the newer of the two.
+    auto& applied = potChangesApplied[(size_t) group];
+    auto current = applied.load (std::memory_order_relaxed);
+
+    while ((std::int32_t) (raisedBefore - current) > 0
+           && ! applied.compare_exchange_weak (current, raisedBefore, std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+}
+
+std::array<std::uint32_t, DrovakLateLowgrind::potGroupCount> DrovakLateLowgrind::countRaisedPotChanges() const noexcept
+{
+    std::array<std::uint32_t, potGroupCount> counts {};
+
+    for (size_t group = 0; group < potGroupCount; ++group)
+        counts[group] = potChangesRaised[group].load (std::memory_order_acquire);
+
+    return counts;
+}
+
+void DrovakLateLowgrind::applyOverduePotChanges (bool holdsCircuit) noexcept
+{
+    for (size_t group = 0; group < potGroupCount; ++group)
+    {
+        // Read before the update, which then reads every position stored before these changes.
+        const auto raised = potChangesRaised[group].load (std::memory_order_acquire);
+        const auto dueBy = potChangesBeforeLastBlock[group];
+        potChangesBeforeLastBlock[group] = raised;
+
+        // The changes carried by the last block (or earlier) that no other thread has applied: this
+        // block applies them, if it runs the circuit (otherwise they are not heard yet anyway).
+        if (! holdsCircuit || (std::int32_t) (dueBy - potChangesApplied[group].load (std::memory_order_acquire)) <= 0)
+            continue;
+
+        switch (group)
+        {
+            case gainPots:     circuit.updateGainOnAudioThread(); break;
+            case tonePots:     circuit.updateToneOnAudioThread(); break;
+            case presencePots: circuit.updatePresenceOnAudioThread(); break;
+            case levelPots:    circuit.updateVolumeOnAudioThread(); break;
+            default: break;
+        }
+
+        notePotsApplied ((int) group, raised);
+    }
 }
 
 void DrovakLateLowgrind::applyParameter (int index)
@@ -371,11 +444,29 @@ void DrovakLateLowgrind::applyParameter (int index)
 
             break;
 
-        case gainIndex:     circuit.updateGain(); break;
-        case lowIndex:      circuit.updateLow(); break;
-        case highIndex:     circuit.updateHigh(); break;
-        case presenceIndex: circuit.updatePresence(); break;
-        case volumeIndex:   circuit.updateVolume(); break;
+        case gainIndex:
+        case lowIndex:
+        case highIndex:
+        case presenceIndex:
+        case volumeIndex:
+        {
+            // Counted first: the update reads the positions stored before every change counted.
+            const int group = potGroupOf (index);
+            const auto raised = potChangesRaised[(size_t) group].load (std::memory_order_acquire);
+
+            switch (index)
+            {
+                case gainIndex:     circuit.updateGain(); break;
+                case lowIndex:      circuit.updateLow(); break;
+                case highIndex:     circuit.updateHigh(); break;
+                case presenceIndex: circuit.updatePresence(); break;
+                default:            circuit.updateVolume(); break;
+            }
+
+            notePotsApplied (group, raised);
+            break;
+        }
+
         default: break;
     }
 }
@@ -498,37 +589,98 @@ void DrovakLateLowgrind::initialise()
 
     {
         LifecycleHold hold (*this);
-
-        // Whatever was pending is superseded by the values re-applied here.
-        settlePending = false;
-        bypassChangeRequested = false;
-        oversamplingChangeRequested = false;
-
-        for (int i = 0; i < parameterCount; ++i)
-            setParameter (i, loadParameterValue (i));
-
-        restart();
-
-        inputPeakLevel = 0.0f;
-        meterDecay = std::exp (-1000.0f / (sampleRate * 200.0f));
-
-        const bool on = isOn;
-        appliedOn = on;
-        wetGain = on ? 1.0f : 0.0f;
-        dryGain = on ? 0.0f : 1.0f;
-        transitionState.store (on ? Active : Bypassed, std::memory_order_release);
-        restartPending = false;
+        const auto requested = resetAndInitialiseRequests.load (std::memory_order_acquire);
+        initialiseHeld (Controls::wait);
+        resetAndInitialiseDone.store (requested, std::memory_order_release); // superseded
     }
+}
 
+void DrovakLateLowgrind::requestResetAndInitialise() noexcept
+{
+    if (diodeTablePresent)
+        resetAndInitialiseRequests.fetch_add (1, std::memory_order_release);
+}
+
+bool DrovakLateLowgrind::isResetAndInitialiseRequested() const noexcept
+{
+    return resetAndInitialiseRequests.load (std::memory_order_acquire) != resetAndInitialiseDone.load (std::memory_order_acquire);
+}
+
+void DrovakLateLowgrind::waitForRequestedInitialise() const noexcept
+{
+    if (blockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+        return;
+
+    // Every request made so far, done to its end (the counts only grow, modulo 2^32). Blocks that
+    // outrun the clock come within a fraction of a millisecond; when they stop, the pace says so
+    // within an eighth of a second.
+    const auto requested = resetAndInitialiseRequests.load (std::memory_order_acquire);
+
+    while ((std::int32_t) (requested - resetAndInitialiseDone.load (std::memory_order_acquire)) > 0 && pace.outrunsTheClock())
+        std::this_thread::yield();
+}
+
+bool DrovakLateLowgrind::resetAndInitialiseOnAudioThread()
+{
+    // All or nothing: with the controls taken no other thread is inside a stage's update, and the
+    // circuit is this block's.
+    const auto controls = circuit.tryTakeControls();
+
+    if (! controls.owns_lock())
+        return false;
+
+    // Requests made while this runs read the values after they were stored: they are in too.
+    const auto requested = resetAndInitialiseRequests.load (std::memory_order_acquire);
+    clearMembers();
+    appliedOversampling = -1;
+    resetMemberCoefficients();
+    initialiseHeld (Controls::held);
+    resetAndInitialiseDone.store (requested, std::memory_order_release);
+    return true;
+}
+
+void DrovakLateLowgrind::initialiseHeld (Controls controls)
+{
+    // Whatever was pending is superseded by the values re-applied here.
+    settlePending = false;
+    bypassChangeRequested = false;
+    oversamplingChangeRequested = false;
+
+    for (int i = 0; i < parameterCount; ++i)
+        setParameter (i, loadParameterValue (i));
+
+    restart (controls);
+
+    inputPeakLevel = 0.0f;
+    meterDecay = std::exp (-1000.0f / (sampleRate * 200.0f));
+
+    const bool on = isOn;
+    appliedOn = on;
+    wetGain = on ? 1.0f : 0.0f;
+    dryGain = on ? 0.0f : 1.0f;
+    transitionState.store (on ? Active : Bypassed, std::memory_order_release);
+    restartPending = false;
     initialiseCount.fetch_add (1, std::memory_order_relaxed);
 }
 
 void DrovakLateLowgrind::timerCallback()
 {
+    tick (false);
+}
+
+void DrovakLateLowgrind::scheduledTick()
+{
+    // Blocks that outrun the clock must not find the circuit taken for the length of a restart or
+    // settle on the clock (seconds of audio); they run the work themselves when it is overdue.
+    tick (pace.outrunsTheClock());
+}
+
+void DrovakLateLowgrind::tick (bool leaveWorkToBlocks)
+{
     bool ranWork = false;
 
     // Offline, the processing calls do this work themselves, at fixed sample positions.
-    if (! offline && tryAcquireWhileQuiet())
+    if (! offline && ! leaveWorkToBlocks && tryAcquireWhileQuiet())
     {
         applyPendingRequests();
         ranWork = runDueWork();
@@ -569,23 +721,37 @@ bool DrovakLateLowgrind::needsTimer (bool countRequests) const noexcept
     return state == FadeOutToBypass || state == FadeOutToSilence || state == Silent;
 }
 
-bool DrovakLateLowgrind::silenceOutrunsTheClock (int numSamples) noexcept
+bool DrovakLateLowgrind::timerWorkIsOverdue (int numSamples) noexcept
 {
-    silentFrames += numSamples;
-    const double audioMilliseconds = 1000.0 * (double) silentFrames / (double) sampleRate;
-    const double clockMilliseconds = juce::Time::getMillisecondCounterHiRes() - silentSinceMilliseconds;
-    return audioMilliseconds >= 500.0 && clockMilliseconds < 0.5 * audioMilliseconds;
+    if (! (restartPending.load() || settlePending.load()))
+    {
+        timerWorkDue = false;
+        return false;
+    }
+
+    if (! timerWorkDue)
+    {
+        timerWorkDue = true;
+        framesSinceTimerWorkDue = 0;
+    }
+
+    // The audio of the blocks before this one: the timer had all of it to come.
+    const bool overdue = (double) framesSinceTimerWorkDue >= 0.5 * (double) sampleRate && pace.outrunsTheClock();
+    framesSinceTimerWorkDue += numSamples;
+    return overdue;
 }
 
-bool DrovakLateLowgrind::runDueWork()
+bool DrovakLateLowgrind::runDueWork (bool mayWait)
 {
     const int state = transitionState.load (std::memory_order_relaxed);
 
     if (restartPending && (state == Silent || state == Bypassed))
     {
         // The restart settles the circuit too, so a pending settle is done with it.
+        if (! restart (mayWait ? Controls::wait : Controls::tryTake))
+            return false;
+
         settlePending = false;
-        restart();
         return true;
     }
 
@@ -723,17 +889,38 @@ bool DrovakLateLowgrind::requestOversamplingChange()
     return true;
 }
 
-void DrovakLateLowgrind::restart()
+bool DrovakLateLowgrind::restart (Controls controls)
 {
-    inputVolume.snapToTarget();
-
+    // Every stage is computed anew from the pots' positions: the pot changes raised so far are in.
+    const auto raisedPotChanges = countRaisedPotChanges();
     const int index = requestedOversampling;
     circuit.setOversamplingIndex (index);
-    dryAligner.setOversamplingIndex (index);
 
     // The ramped stages must not carry coefficients made for the old working rate into the settle
     // and the fade-in: they start on the new rate's set.
-    circuit.resetAndApplyOversampling();
+    if (controls == Controls::wait)
+    {
+        circuit.resetAndApplyOversampling();
+    }
+    else if (controls == Controls::held)
+    {
+        circuit.resetAndApplyOversamplingWithControlsHeld();
+    }
+    else
+    {
+        const auto taken = circuit.tryTakeControls();
+
+        if (! taken.owns_lock())
+            return false;
+
+        circuit.resetAndApplyOversamplingWithControlsHeld();
+    }
+
+    for (int group = 0; group < potGroupCount; ++group)
+        notePotsApplied (group, raisedPotChanges[(size_t) group]);
+
+    inputVolume.snapToTarget();
+    dryAligner.setOversamplingIndex (index);
     dryAligner.clear();
     dryAligner.update();
 
@@ -750,6 +937,7 @@ void DrovakLateLowgrind::restart()
     transitionState.store (on ? (fromInput ? FadeInFromBypass : FadeInFromSilence) : Bypassed,
                            std::memory_order_release);
     restartPending = false;
+    return true;
 }
 
 void DrovakLateLowgrind::settle()
@@ -790,6 +978,11 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
     if (right != nullptr)
         replaceNonFinite (right, numSamples);
 
+    blockThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    pace.blockStarts (numSamples, (double) sampleRate);
+    const bool overdue = timerWorkIsOverdue (numSamples);
+    const bool initialiseDue = isResetAndInitialiseRequested();
+
     auto writeSilence = [&]
     {
         zero (left, numSamples);
@@ -803,9 +996,10 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
     // another without a pause (a host rendering faster than real time, not declared offline).
     const int owner = circuitOwner.load (std::memory_order_acquire);
 
-    if ((owner == freeSilent || owner == freeBypassed) && ! offline && ! hasPendingRequest()
-        && ! (owner == freeSilent && silenceOutrunsTheClock (numSamples)))
+    if ((owner == freeSilent || owner == freeBypassed) && ! offline && ! hasPendingRequest() && ! overdue && ! initialiseDue)
     {
+        applyOverduePotChanges (false);
+
         if (owner == freeSilent)
             writeSilence();
 
@@ -816,9 +1010,19 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
     // bypassed: the block is what it would have been anyway.
     const BlockHold hold (*this);
 
+    // A whole program loaded while the blocks outrun the clock: this block puts it in place (see
+    // requestResetAndInitialise); until it can, the program is not heard and the block is silent.
+    if (hold.holds() && initialiseDue && ! resetAndInitialiseOnAudioThread())
+    {
+        writeSilence();
+        return;
+    }
+
+    applyOverduePotChanges (hold.holds());
+
     if (! hold.holds())
     {
-        if (hold.othersKeepItSilent())
+        if (hold.othersKeepItSilent() || initialiseDue)
             writeSilence();
 
         return;
@@ -826,10 +1030,13 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
 
     applyPendingRequests();
 
-    // What the timer would do at its next tick happens here: offline at a fixed sample position,
-    // and in a render that outruns the clock because the timer cannot come in time.
-    if (offline || (transitionState.load (std::memory_order_relaxed) == Silent && silenceOutrunsTheClock (0)))
-        runDueWork();
+    // What the timer would do at its next tick happens here: offline at a fixed sample position
+    // (waiting for the controls if it must), and in a render that outruns the clock once it is
+    // overdue, because the timer cannot come in time (never waiting: the next block tries again).
+    if (offline)
+        runDueWork (true);
+    else if (overdue)
+        runDueWork (false);
 
     const int state = transitionState.load (std::memory_order_acquire);
 
@@ -937,11 +1144,7 @@ void DrovakLateLowgrind::processBlock (float* left, float* right, int numSamples
 
             // Silent now: the restart is due from here on.
             if (endState == Silent)
-            {
                 restartPending = true;
-                silentFrames = 0;
-                silentSinceMilliseconds = juce::Time::getMillisecondCounterHiRes();
-            }
 
             if (endState != state)
                 transitionState.store (endState, std::memory_order_release);

@@ -3,8 +3,10 @@
 #include "circuit/DrovakLateAllStages.h"
 #include "base/DspBase.h"
 #include "model/OversamplingAlignment.h"
+#include "model/RenderPace.h"
 #include "model/SmoothVolumeFx.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -37,9 +39,15 @@
       they run while the host has processing suspended or stopped.
     - Offline (setNonRealtime (true)): the work the timer does in real time runs inside the
       processing calls, at the start of the block after it becomes due, so renders are repeatable.
-      A host that renders much faster than real time without saying so gets the restart inside the
-      processing calls too, once the silence has lasted 0.5 s of audio in less than half that time
-      on the clock: the timer could not have come.
+    - Nothing audible waits on the wall clock. A host may render much faster than real time
+      without saying so (see RenderPace). While its blocks outrun the clock, the timer leaves its
+      work to them: a restart or settle that has been due for 0.5 s of audio is run by the block
+      that finds it so (a factor change is silent 0.5 s, a switch-on waiting for a restart is heard
+      0.5 s after the restart became due at the latest). A pot change raised on the audio thread
+      and left to a worker is applied by the block after the one that carried it, if no worker has
+      applied it by then. A whole program loaded meanwhile is put in place by the next block
+      (requestResetAndInitialise). At real-time pace nothing changes: the timer, the worker and
+      the loading thread do the work.
     - The periodic work is owned by an object that the destructor detaches under a lock its callback
       holds: the model may be destroyed on any thread while the message thread runs timers.
     - Non-finite input samples are replaced by 0 before anything else sees them. */
@@ -94,7 +102,9 @@ public:
     void setParameter (int index, float value) override;
     void applyParameter (int index) override;
     /** The part of applyParameter that never waits: the switch (0) and the factor (8) raise their
-        requests for the next block; other indices do nothing. applyParameter does this too; on the
+        requests for the next block; a pot (2 to 6) is counted as changed, and unless applyParameter
+        has applied it by the start of the block after the next one (the next one carries it), that
+        block applies it itself; other indices do nothing. applyParameter does this too; on the
         audio thread call this alone and leave applyParameter to another thread. */
     void raiseTransitionRequest (int index) noexcept;
 
@@ -112,12 +122,35 @@ public:
         (off) with no fade. Cancels a pending settle or restart and stops the timer. */
     void initialise() override;
 
+    /** The end of a full push (reset, then initialise) left to the next block, which does it
+        before it processes: for a whole program loaded while the blocks outrun the clock, where a
+        push on the loading thread would keep the audio silent or untouched for as long as it runs
+        on the clock (seconds of audio). Store the nine values first; never waits. */
+    void requestResetAndInitialise() noexcept;
+    /** A requested reset and initialise that no block has done yet. */
+    bool isResetAndInitialiseRequested() const noexcept;
+
+    /** Off the audio thread, after requestResetAndInitialise (and with processing no longer
+        suspended): waits until a block has done it, so that a whole load ends with its program in
+        place, as a push made on the loading thread would. Returns at once on the thread that runs
+        the blocks, and as soon as the blocks no longer outrun the clock (the host stopped them):
+        the next block then does it. */
+    void waitForRequestedInitialise() const noexcept;
+
     /** One tick of the periodic work: applies waiting requests and runs a due restart or settle
-        while the wet path is silent or bypassed, then stops the timer when nothing needs it. The
-        timer calls it on the message thread at 10 Hz while a transition needs it. */
+        while the wet path is silent or bypassed, then stops the timer when nothing needs it. */
     void timerCallback();
+    /** What the timer runs on the message thread at 10 Hz while a transition needs it:
+        timerCallback, or, while the blocks outrun the clock, only the test whether the timer is
+        still needed (the blocks then do the work themselves). */
+    void scheduledTick();
     bool isTimerRunning() const noexcept;
     void stopTimer();
+
+    /** Whether the host's blocks come at more than twice real time (see RenderPace). */
+    bool blocksOutrunTheClock() const noexcept { return pace.outrunsTheClock(); }
+    /** The clock the pace is measured against (tests pace their blocks with one of their own). */
+    void setClock (RenderPace::Clock clock) noexcept { pace.setClock (clock); }
 
     /** Offline rendering: restarts and settles then run inside the processing calls instead of on
         the timer, at the same sample positions every time. */
@@ -164,6 +197,8 @@ public:
     bool isRestartPending() const noexcept { return restartPending.load(); }
     /** A switch or factor change is waiting for the next block (or tick) to apply it. */
     bool hasPendingRequest() const noexcept { return bypassChangeRequested.load() || oversamplingChangeRequested.load(); }
+    /** A pot change raised by raiseTransitionRequest has not been applied yet. */
+    bool hasPendingPotChange() const noexcept;
     bool isSettlePending() const noexcept { return settlePending.load(); }
     bool isSettled() const noexcept { return settled.load (std::memory_order_acquire); }
     bool hasProcessingStarted() const noexcept { return processingStarted.load (std::memory_order_relaxed); }
@@ -193,6 +228,18 @@ private:
         otherHoldsSilent
     };
 
+    /** The pots one update covers: gain (both of its stages), tone (low and high), presence, level. */
+    enum PotGroup
+    {
+        gainPots = 0,
+        tonePots,
+        presencePots,
+        levelPots,
+        potGroupCount
+    };
+
+    static int potGroupOf (int index) noexcept;
+
     void processBlock (float* left, float* right, int numSamples);
     void processWetMono (float* samples, int numSamples);
     void processWetStereo (float* left, float* right, int numSamples);
@@ -211,12 +258,39 @@ private:
     /** False when the change has to wait for the running fade to end. */
     bool updateBypassState();
     bool requestOversamplingChange();
-    /** Restart or settle when one is due and the wet path is silent or bypassed; true if one ran. */
-    bool runDueWork();
-    /** Audio thread, while silent: counts the silence and tells whether it runs so far ahead of
-        the clock that the timer cannot restart in time. */
-    bool silenceOutrunsTheClock (int numSamples) noexcept;
-    void restart();
+    /** Restart or settle when one is due and the wet path is silent or bypassed; true if one ran.
+        With mayWait false (the audio thread) a restart that would wait for the controls is left
+        for the next call. */
+    bool runDueWork (bool mayWait = true);
+    /** The tick; with leaveWorkToBlocks it only keeps or stops the timer. */
+    void tick (bool leaveWorkToBlocks);
+    /** Audio thread, at the start of every block: whether a restart or settle has been due for
+        0.5 s of audio while the blocks outrun the clock, so that the block must run it itself. */
+    bool timerWorkIsOverdue (int numSamples) noexcept;
+    /** Audio thread, at the start of every block: applies the pot changes raised before the
+        previous block began that no other thread has applied yet, when it holds the circuit. */
+    void applyOverduePotChanges (bool holdsCircuit) noexcept;
+    /** Records that an update made after raised requests had been counted covers them. */
+    void notePotsApplied (int group, std::uint32_t raisedBefore) noexcept;
+    /** Counts of raised pot changes, per group, for notePotsApplied after an update of all. */
+    std::array<std::uint32_t, potGroupCount> countRaisedPotChanges() const noexcept;
+    /** How a restart gets the chain's controls: waiting for them (off the audio thread), trying
+        (the audio thread: it gives up, changing nothing, while another thread updates a control),
+        or held already by the caller. */
+    enum class Controls
+    {
+        wait,
+        tryTake,
+        held
+    };
+
+    /** Rebuilds the circuit at the requested factor and settles it; false when it gave up. */
+    bool restart (Controls controls = Controls::wait);
+    /** initialise with the circuit held. */
+    void initialiseHeld (Controls controls);
+    /** Audio thread: reset and initialise for a request; false, changing nothing, while another
+        thread holds the chain's controls. */
+    bool resetAndInitialiseOnAudioThread();
     void settle();
     void flushSignalState();
     void clearMembers();
@@ -278,9 +352,25 @@ private:
     std::atomic<int> initialiseCount { 0 };
     std::atomic<bool> offline { false };
 
-    // The audio thread's count of the silence while a restart is due, and when it began.
-    std::int64_t silentFrames = 0;
-    double silentSinceMilliseconds = 0.0;
+    /** The blocks' pace against the wall clock. */
+    RenderPace pace;
+    /** The thread that ran the last block. */
+    std::atomic<void*> blockThread { nullptr };
+
+    // The audio thread's count of the audio since a restart or settle became due.
+    bool timerWorkDue = false;
+    std::int64_t framesSinceTimerWorkDue = 0;
+
+    // Pot changes per group: raised (a change left to a worker), applied (the newest raised count an
+    // update covers), and, on the audio thread, what had been raised when the last block began.
+    std::array<std::atomic<std::uint32_t>, potGroupCount> potChangesRaised {};
+    std::array<std::atomic<std::uint32_t>, potGroupCount> potChangesApplied {};
+    std::array<std::uint32_t, potGroupCount> potChangesBeforeLastBlock {};
+
+    /** Full pushes' resets and initialises left to the blocks: requests made, and the count of
+        requests the last one done (by a block, or superseded by initialise) took in. */
+    std::atomic<std::uint32_t> resetAndInitialiseRequests { 0 };
+    std::atomic<std::uint32_t> resetAndInitialiseDone { 0 };
 
     /** Requests raised by applyParameter for the transition machine. */
     std::atomic<bool> bypassChangeRequested { false };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -193,6 +194,80 @@ TYPED_TEST (BlockRampedFilter, FirstSetIsAppliedEvenWhenASecondFollowsBeforeProc
     EXPECT_EQ (f.getRampStart(), rampedOf<TypeParam> (this->a, this->rate));
     processSilence (f, 2048);
     EXPECT_EQ (f.getCurrentCoefficients(), rampedOf<TypeParam> (this->b, this->rate));
+}
+
+/** The processing thread takes a set it computed itself at a block's start (a writer was late
+    with it). A set a writer publishes with a generation not newer than that is stale: it neither
+    holds up the ramp nor is ramped to, whether it was published just before or after, so a late
+    writer never takes the filter back to an older setting. Newer sets, and sets without a
+    generation, are taken as always. */
+TYPED_TEST (BlockRampedFilter, ASetTakenOnTheProcessingThreadOutranksOlderPublishedSets)
+{
+    struct Case
+    {
+        const char* published;
+        bool beforeTheOwnSet;
+        bool tagged;
+        std::uint64_t generation;
+        bool taken;
+    };
+
+    const Case cases[] = { { "older, afterwards", false, true, 4, false },
+                           { "of the same generation, afterwards", false, true, 5, false },
+                           { "of the same generation, just before", true, true, 5, false },
+                           { "newer, afterwards", false, true, 6, true },
+                           { "without a generation, afterwards", false, false, 0, true } };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.published);
+        TypeParam f, alone;
+        this->prepare (f);
+        this->prepare (alone);
+
+        auto publishC = [&]
+        {
+            if (row.tagged)
+                f.setSCoefficients (this->c.den.data(), this->c.num.data(), row.generation);
+            else
+                f.setSCoefficients (this->c.den.data(), this->c.num.data());
+        };
+
+        if (row.beforeTheOwnSet)
+            publishC();
+
+        // As the chain does it: the set taken before the block, then the block's ramp start.
+        for (TypeParam* x : { &f, &alone })
+        {
+            x->rampToOwnCoefficients (this->b.den.data(), this->b.num.data(), 5);
+            x->beginRamp();
+        }
+
+        EXPECT_EQ (f.getRampStart(), rampedOf<TypeParam> (this->a, this->rate));
+        processSilence (f, 100);
+        processSilence (alone, 100);
+
+        if (! row.beforeTheOwnSet)
+            publishC();
+
+        const auto reached = f.getCurrentCoefficients();
+        processSilence (f, 50);
+        processSilence (alone, 50);
+        EXPECT_EQ (f.getCurrentCoefficients(), row.taken ? reached : alone.getCurrentCoefficients()) << "held only by a newer set";
+
+        f.beginRamp();
+        alone.beginRamp();
+        EXPECT_FALSE (f.isTargetPending());
+        processSilence (f, 2048);
+        processSilence (alone, 2048);
+        EXPECT_EQ (f.getCurrentCoefficients(), row.taken ? rampedOf<TypeParam> (this->c, this->rate)
+                                                         : rampedOf<TypeParam> (this->b, this->rate));
+
+        if (! row.taken)
+        {
+            EXPECT_EQ (f.getCurrentCoefficients(), alone.getCurrentCoefficients());
+        }
+    }
 }
 
 TYPED_TEST (BlockRampedFilter, StereoAdvancesTheRampOncePerPair)

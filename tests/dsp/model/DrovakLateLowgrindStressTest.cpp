@@ -180,3 +180,90 @@ TEST (LowgrindModelStress, NoRawBlockWhileTheWetPathIsAudible)
     EXPECT_GE (audibleBlocks.load(), 200);
     EXPECT_EQ (rawBlocks.load(), 0) << "of " << audibleBlocks.load() << " audible blocks";
 }
+
+/** Pot changes arrive on every road at once: raised on the audio thread and left to a worker that
+    comes in time or late, and made by an editor thread that applies them itself; the audio thread
+    applies what the worker leaves too long. Once the changes stop, every pot stage ends on the
+    coefficients of its newest position, exactly those of a model prepared there: no change is lost
+    and no late set takes a stage back to an older position (run this under ThreadSanitizer too). */
+TEST (LowgrindModelStress, PotChangesFromEveryRoadEndOnTheNewestPositions)
+{
+    constexpr int blockSize = 128;
+    const int pots[] = { DrovakLateLowgrind::gainIndex, DrovakLateLowgrind::lowIndex, DrovakLateLowgrind::highIndex,
+                         DrovakLateLowgrind::presenceIndex, DrovakLateLowgrind::volumeIndex };
+    DrovakLateLowgrind model;
+    prepare (model, 48000.0f, blockSize, defaults());
+
+    std::atomic<bool> running { true };
+    std::atomic<std::uint32_t> leftToWorker { 0 };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        std::mt19937 random (7);
+        StereoSignal signal (blockSize, 220.0, 0.4f, 48000.0f);
+
+        while (running.load())
+        {
+            if (random() % 3 == 0)
+            {
+                const int index = pots[random() % 5];
+                model.setParameter (index, (float) (random() % 1001) / 1000.0f);
+                model.raiseTransitionRequest (index);
+                leftToWorker.fetch_or (1u << index);
+            }
+
+            model.processStereo (signal.left.data(), signal.right.data(), blockSize);
+            ++blocks;
+        }
+    });
+
+    std::thread worker ([&]
+    {
+        std::mt19937 random (8);
+
+        while (running.load())
+        {
+            auto marks = leftToWorker.exchange (0);
+
+            for (int index = 0; marks != 0; ++index, marks >>= 1)
+                if ((marks & 1u) != 0)
+                    model.applyParameter (index);
+
+            std::this_thread::sleep_for (std::chrono::microseconds (random() % 400));
+        }
+    });
+
+    std::mt19937 random (9);
+    const auto start = std::chrono::steady_clock::now();
+
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds (800) || blocks.load() < 2000)
+    {
+        change (model, pots[random() % 5], (float) (random() % 1001) / 1000.0f);
+        std::this_thread::sleep_for (std::chrono::microseconds (random() % 300));
+    }
+
+    running = false;
+    audio.join();
+    worker.join();
+
+    // Quiet: long enough for every ramp to end.
+    auto values = defaults();
+    for (const int index : pots)
+        values[(size_t) index] = model.getParameter (index);
+
+    DrovakLateLowgrind reference;
+    prepare (reference, 48000.0f, blockSize, values);
+
+    for (auto* m : { &model, &reference })
+        run (*m, StereoSignal (blockSize * 200, 220.0, 0.4f, 48000.0f), blockSize);
+
+    const auto& chain = model.getCircuit();
+    const auto& expected = reference.getCircuit();
+    EXPECT_FALSE (model.hasPendingPotChange());
+    EXPECT_EQ (chain.getGainStage().getCurrentCoefficients(), expected.getGainStage().getCurrentCoefficients());
+    EXPECT_EQ (chain.getPostGainStage1().getCurrentCoefficients(), expected.getPostGainStage1().getCurrentCoefficients());
+    EXPECT_EQ (chain.getPresenceStage().getCurrentCoefficients(), expected.getPresenceStage().getCurrentCoefficients());
+    EXPECT_EQ (chain.getVolumeStage().getCurrentCoefficients(), expected.getVolumeStage().getCurrentCoefficients());
+    EXPECT_EQ (chain.getToneStage().getCurrentCoefficients(), expected.getToneStage().getCurrentCoefficients());
+}
