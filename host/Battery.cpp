@@ -1,5 +1,6 @@
 #include "Battery.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -156,6 +157,20 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void pumpMessagesAndHostTimers (int milliseconds)
+{
+    struct Ticks : juce::Timer
+    {
+        std::atomic<int> count { 0 };
+        void timerCallback() override { ++count; }
+    } ticks;
+
+    ticks.startTimerHz (60);
+    pumpMessages (milliseconds);
+    while (ticks.count.load() < 2)
+        pumpMessages (2);
 }
 
 void processSilence (juce::AudioPluginInstance& instance, int numSamples, int blockSize)

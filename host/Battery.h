@@ -99,6 +99,12 @@ bool hasSound (const juce::AudioBuffer<float>& buffer);
 /** Lets the host's message-thread work run for a while. */
 void pumpMessages (int milliseconds);
 
+/** Lets the host's message-thread work run for at least the given time, and on until a 60 Hz timer
+    of the host's own has ticked twice: JUCE calls every timer that is due in the order they fall
+    due, so each 60 Hz timer of the host's (JUCE's VST3 host hands edits it queued over from one) has
+    run too by then, however loaded the machine. */
+void pumpMessagesAndHostTimers (int milliseconds);
+
 //==============================================================================
 // The sections; each runs on the message thread and may be run in any order, any number of times.
 void checkDescription (Bench&, Tally&);

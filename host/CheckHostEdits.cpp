@@ -220,7 +220,7 @@ void runEditScenarios (juce::AudioPluginInstance& instance, const juce::String& 
         else
             instance.setCurrentProgram (program);
         instance.setStateInformation (saved.getData(), (int) saved.getSize());
-        pumpMessages (200);
+        pumpMessagesAndHostTimers (200);
 
         if (const auto wrong = compare (instance, restoredProgram); wrong.isNotEmpty())
             restoreWrong.add (round, "program " + juce::String (program) + " set "
@@ -243,7 +243,7 @@ void runEditScenarios (juce::AudioPluginInstance& instance, const juce::String& 
         instance.setCurrentProgram (first);
         pumpMessages (gap (random));
         instance.setCurrentProgram (second);
-        pumpMessages (50);
+        pumpMessagesAndHostTimers (50);
 
         auto wrong = everyProgramIntact (instance);
         if (wrong.isEmpty())

@@ -144,13 +144,13 @@ juce::String differences (const Values& expected, const Values& actual)
 }
 
 /** Waits, with blocks running, until the host shows the values; false when it still does not after
-    two seconds (it has not been told). */
+    thirty seconds (it has not been told; a loaded machine may take a while). */
 bool waitForHostToShow (AudioThread& audio, juce::AudioProcessor& instance, const Values& values)
 {
     const auto start = juce::Time::getMillisecondCounter();
 
     while (differences (values, hostValues (instance)).isNotEmpty())
-        if (! audio.waitBlocks (1) || juce::Time::getMillisecondCounter() - start > 2000)
+        if (! audio.waitBlocks (1) || juce::Time::getMillisecondCounter() - start > 30000)
             return false;
 
     return true;

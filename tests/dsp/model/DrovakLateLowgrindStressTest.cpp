@@ -38,11 +38,19 @@ TEST (LowgrindModelStress, FactorChangesAndTicksWhileProcessing)
         }
     });
 
+    // For a second and a half, and on a slow (sanitised, loaded) machine on until the blocks and a
+    // restart have been seen, for a minute at most.
     std::mt19937 random (1234);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    const auto began = std::chrono::steady_clock::now();
     int restartsSeen = 0;
+    const auto enough = [&]
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - began;
+        return elapsed > std::chrono::seconds (60)
+               || (elapsed > std::chrono::milliseconds (1500) && blocks.load() > 10 && restartsSeen > 0);
+    };
 
-    while (std::chrono::steady_clock::now() < end)
+    while (! enough())
     {
         // One to three changes between ticks, with short waits: a factor change made in bypass and
         // a switch-on before the tick, a switch-off and on again before the settle, fades that run
