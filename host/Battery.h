@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -29,6 +30,16 @@ struct ExpectedParameter
 
 /** The nine parameters, in the plug-in's index order. */
 const std::vector<ExpectedParameter>& expectedParameters();
+
+/** Normalised values by parameter name. */
+using Values = std::map<juce::String, float>;
+
+/** What the host's parameters show, by the plug-in's parameter names. */
+Values hostValues (juce::AudioProcessor& instance);
+
+/** "" when every expected value is found within 1e-5 (the patch's five decimals); else the
+    differences, as "gain 0.30000 vs 0.98765". */
+juce::String differences (const Values& expected, const Values& actual);
 
 using Instance = std::unique_ptr<juce::AudioPluginInstance>;
 

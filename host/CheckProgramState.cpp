@@ -20,7 +20,6 @@ namespace
 {
 constexpr int blockSize = 512;
 constexpr int rounds = 2;
-constexpr float tolerance = 1.0e-5f;
 
 /** The host's audio thread: processes noise through the instance under its callback lock, block
     after block, and counts the blocks. */
@@ -93,7 +92,6 @@ private:
     std::thread thread;
 };
 
-using Values = std::map<juce::String, float>;
 
 /** Distinct values for each program and page, on the patch's five-decimal grid; the switch is off in
     some programs, and the factor alternates between "1 x" and "2 x". */
@@ -110,15 +108,6 @@ Values valuesFor (int program, int page)
              { "oversampling", (float) ((program + page) % 2) / 3.0f } };
 }
 
-Values hostValues (juce::AudioProcessor& instance)
-{
-    Values values;
-    for (const auto& expected : expectedParameters())
-        if (auto* parameter = findParameter (instance, expected.name))
-            values[expected.name] = parameter->getValue();
-    return values;
-}
-
 Values pluginValues (juce::AudioProcessor& instance, int& program)
 {
     juce::MemoryBlock state;
@@ -126,21 +115,6 @@ Values pluginValues (juce::AudioProcessor& instance, int& program)
     auto patch = HostedState::readPatch (state);
     program = patch != nullptr ? HostedState::currentProgram (*patch) : -1;
     return patch != nullptr ? HostedState::activeValues (*patch) : Values {};
-}
-
-/** "" when equal; else the first differences, as "gain 0.3 vs 0.98765". */
-juce::String differences (const Values& expected, const Values& actual)
-{
-    juce::StringArray found;
-    for (const auto& [name, value] : expected)
-    {
-        const auto other = actual.find (name);
-        if (other == actual.end())
-            found.add (name + " missing");
-        else if (std::abs (other->second - value) > tolerance)
-            found.add (name + " " + juce::String (value, 5) + " vs " + juce::String (other->second, 5));
-    }
-    return found.joinIntoString (", ");
 }
 
 /** Waits, with blocks running, until the host shows the values; false when it still does not after
