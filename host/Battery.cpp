@@ -1,5 +1,8 @@
 #include "Battery.h"
 
+#include "HostParameters.h"
+
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -20,6 +23,30 @@ const std::vector<ExpectedParameter>& expectedParameters()
         { "Xolv_000610", "oversampling", 0.0f, "1 x", { "1 x", "2 x", "4 x", "8 x" } },
     };
     return parameters;
+}
+
+Values hostValues (juce::AudioProcessor& instance)
+{
+    Values values;
+    for (const auto& expected : expectedParameters())
+        if (auto* parameter = findParameter (instance, expected.name))
+            values[expected.name] = parameter->getValue();
+    return values;
+}
+
+juce::String differences (const Values& expected, const Values& actual)
+{
+    constexpr float tolerance = 1.0e-5f;
+    juce::StringArray found;
+    for (const auto& [name, value] : expected)
+    {
+        const auto other = actual.find (name);
+        if (other == actual.end())
+            found.add (name + " missing");
+        else if (std::abs (other->second - value) > tolerance)
+            found.add (name + " " + juce::String (value, 5) + " vs " + juce::String (other->second, 5));
+    }
+    return found.joinIntoString (", ");
 }
 
 Bench::Bench (const juce::String& pluginPath)
@@ -156,6 +183,20 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void pumpMessagesAndHostTimers (int milliseconds)
+{
+    struct Ticks : juce::Timer
+    {
+        std::atomic<int> count { 0 };
+        void timerCallback() override { ++count; }
+    } ticks;
+
+    ticks.startTimerHz (60);
+    pumpMessages (milliseconds);
+    while (ticks.count.load() < 2)
+        pumpMessages (2);
 }
 
 void processSilence (juce::AudioPluginInstance& instance, int numSamples, int blockSize)

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -29,6 +30,16 @@ struct ExpectedParameter
 
 /** The nine parameters, in the plug-in's index order. */
 const std::vector<ExpectedParameter>& expectedParameters();
+
+/** Normalised values by parameter name. */
+using Values = std::map<juce::String, float>;
+
+/** What the host's parameters show, by the plug-in's parameter names. */
+Values hostValues (juce::AudioProcessor& instance);
+
+/** "" when every expected value is found within 1e-5 (the patch's five decimals); else the
+    differences, as "gain 0.30000 vs 0.98765". */
+juce::String differences (const Values& expected, const Values& actual);
 
 using Instance = std::unique_ptr<juce::AudioPluginInstance>;
 
@@ -98,6 +109,12 @@ bool hasSound (const juce::AudioBuffer<float>& buffer);
 
 /** Lets the host's message-thread work run for a while. */
 void pumpMessages (int milliseconds);
+
+/** Lets the host's message-thread work run for at least the given time, and on until a 60 Hz timer
+    of the host's own has ticked twice: JUCE calls every timer that is due in the order they fall
+    due, so each 60 Hz timer of the host's (JUCE's VST3 host hands edits it queued over from one) has
+    run too by then, however loaded the machine. */
+void pumpMessagesAndHostTimers (int milliseconds);
 
 //==============================================================================
 // The sections; each runs on the message thread and may be run in any order, any number of times.

@@ -17,8 +17,6 @@ namespace Battery
 {
 namespace
 {
-using Values = std::map<juce::String, float>;
-constexpr float tolerance = 1.0e-5f;
 
 /** Distinct values for each program, on the patch's five-decimal grid (the switch and the factor
     differ between neighbours). */
@@ -33,30 +31,6 @@ Values programValues (int program)
              { "level", 0.35f + 0.01f * (float) program },
              { "dryWet", 0.98f - 0.06f * (float) program },
              { "oversampling", (float) (program % 2) / 3.0f } };
-}
-
-Values hostValues (juce::AudioProcessor& instance)
-{
-    Values values;
-    for (const auto& expected : expectedParameters())
-        if (auto* parameter = findParameter (instance, expected.name))
-            values[expected.name] = parameter->getValue();
-    return values;
-}
-
-/** "" when equal; else the differences, as "gain 0.3 vs 0.98765". */
-juce::String differences (const Values& expected, const Values& actual)
-{
-    juce::StringArray found;
-    for (const auto& [name, value] : expected)
-    {
-        const auto other = actual.find (name);
-        if (other == actual.end())
-            found.add (name + " missing");
-        else if (std::abs (other->second - value) > tolerance)
-            found.add (name + " " + juce::String (value, 5) + " vs " + juce::String (other->second, 5));
-    }
-    return found.joinIntoString (", ");
 }
 
 /** The plug-in's own patch, read from the host's state. */
@@ -220,7 +194,7 @@ void runEditScenarios (juce::AudioPluginInstance& instance, const juce::String& 
         else
             instance.setCurrentProgram (program);
         instance.setStateInformation (saved.getData(), (int) saved.getSize());
-        pumpMessages (200);
+        pumpMessagesAndHostTimers (200);
 
         if (const auto wrong = compare (instance, restoredProgram); wrong.isNotEmpty())
             restoreWrong.add (round, "program " + juce::String (program) + " set "
@@ -243,7 +217,7 @@ void runEditScenarios (juce::AudioPluginInstance& instance, const juce::String& 
         instance.setCurrentProgram (first);
         pumpMessages (gap (random));
         instance.setCurrentProgram (second);
-        pumpMessages (50);
+        pumpMessagesAndHostTimers (50);
 
         auto wrong = everyProgramIntact (instance);
         if (wrong.isEmpty())

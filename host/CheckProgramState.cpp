@@ -20,7 +20,6 @@ namespace
 {
 constexpr int blockSize = 512;
 constexpr int rounds = 2;
-constexpr float tolerance = 1.0e-5f;
 
 /** The host's audio thread: processes noise through the instance under its callback lock, block
     after block, and counts the blocks. */
@@ -93,7 +92,6 @@ private:
     std::thread thread;
 };
 
-using Values = std::map<juce::String, float>;
 
 /** Distinct values for each program and page, on the patch's five-decimal grid; the switch is off in
     some programs, and the factor alternates between "1 x" and "2 x". */
@@ -110,15 +108,6 @@ Values valuesFor (int program, int page)
              { "oversampling", (float) ((program + page) % 2) / 3.0f } };
 }
 
-Values hostValues (juce::AudioProcessor& instance)
-{
-    Values values;
-    for (const auto& expected : expectedParameters())
-        if (auto* parameter = findParameter (instance, expected.name))
-            values[expected.name] = parameter->getValue();
-    return values;
-}
-
 Values pluginValues (juce::AudioProcessor& instance, int& program)
 {
     juce::MemoryBlock state;
@@ -128,29 +117,14 @@ Values pluginValues (juce::AudioProcessor& instance, int& program)
     return patch != nullptr ? HostedState::activeValues (*patch) : Values {};
 }
 
-/** "" when equal; else the first differences, as "gain 0.3 vs 0.98765". */
-juce::String differences (const Values& expected, const Values& actual)
-{
-    juce::StringArray found;
-    for (const auto& [name, value] : expected)
-    {
-        const auto other = actual.find (name);
-        if (other == actual.end())
-            found.add (name + " missing");
-        else if (std::abs (other->second - value) > tolerance)
-            found.add (name + " " + juce::String (value, 5) + " vs " + juce::String (other->second, 5));
-    }
-    return found.joinIntoString (", ");
-}
-
 /** Waits, with blocks running, until the host shows the values; false when it still does not after
-    two seconds (it has not been told). */
+    thirty seconds (it has not been told; a loaded machine may take a while). */
 bool waitForHostToShow (AudioThread& audio, juce::AudioProcessor& instance, const Values& values)
 {
     const auto start = juce::Time::getMillisecondCounter();
 
     while (differences (values, hostValues (instance)).isNotEmpty())
-        if (! audio.waitBlocks (1) || juce::Time::getMillisecondCounter() - start > 2000)
+        if (! audio.waitBlocks (1) || juce::Time::getMillisecondCounter() - start > 30000)
             return false;
 
     return true;

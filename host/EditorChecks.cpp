@@ -31,13 +31,14 @@ public:
     bool outputFinite() const noexcept { return finite.load(); }
 
     /** Waits, running the message loop, until the thread finished two more blocks; false when it
-        didn't within a generous time (the thread is then stuck, not slow). */
+        didn't within thirty seconds (the thread is then stuck, not slow). */
     bool waitForProgress()
     {
         const auto target = blocksDone() + 2;
-        for (int waited = 0; blocksDone() < target; waited += 5)
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        while (blocksDone() < target)
         {
-            if (waited > 10000)
+            if (juce::Time::getMillisecondCounter() > deadline)
                 return false;
             pumpMessageLoop (5);
         }

@@ -19,10 +19,15 @@ constexpr double editorSampleRate = 48000.0;
 constexpr int editorBlockSize = 512;
 constexpr int baseWidth = 650, baseHeight = 530;
 
-// Where a user clicks, in editor pixels at the base size (the top bar's logo, "B" and the gear).
+// Where a user clicks, in editor pixels at the base size (the top bar's logo, "B" and the gear),
+// and half the side of those buttons.
 const juce::Point<float> logoCentre { 15.0f, 15.0f };
 const juce::Point<float> pageBCentre { 580.0f, 15.0f };
 const juce::Point<float> gearCentre { 635.0f, 15.0f };
+constexpr float buttonHalfSide = 15.0f;
+// Half the side of the pedal's knobs (71 x 72 editor pixels at the base size); a value bubble shows
+// beside a knob, outside its bounds.
+constexpr float knobHalfSide = 36.0f;
 
 /** The knobs the pointer can rest on, by their parameter's name, with their centres in editor
     pixels at the base size: the pedal's five (half their artwork position) and the settings panel's
@@ -97,14 +102,9 @@ public:
         XFlush (display);
     }
 
-    void click (juce::Point<int> physical)
+    void pressButton (bool down)
     {
-        movePointer (physical);
-        pumpMessageLoop (60);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XFlush (display);
-        pumpMessageLoop (40);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
         XFlush (display);
     }
 
@@ -157,6 +157,20 @@ juce::Rectangle<int> toPhysical (juce::Rectangle<int> logical)
 juce::Point<int> toPhysical (juce::Point<int> logical)
 {
     return juce::Desktop::getInstance().getDisplays().logicalToPhysical (logical);
+}
+
+/** Whether two pictures of the same area differ anywhere outside the given rectangle. */
+bool differsOutside (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> excluded)
+{
+    if (a.getBounds() != b.getBounds())
+        return true;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! excluded.contains (x, y) && a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+
+    return false;
 }
 
 /** How many different colours a picture holds (stops counting at limit). */
@@ -395,14 +409,59 @@ int runEditor (const juce::StringArray& args)
             window.resizeEditor (juce::roundToInt (baseWidth * options.scale), juce::roundToInt (baseHeight * options.scale));
 
         const auto editorScale = (float) editor->getWidth() / (float) baseWidth;
-        auto clickOn = [&] (juce::Point<float> basePoint) {
-            const auto local = (basePoint * editorScale).roundToInt();
-            screen.click (toPhysical (editor->localPointToGlobal (local)));
-            pumpMessageLoop (250);
+
+        // What the pointer does is done when the screen shows its change beyond the control under
+        // the pointer (whose hover look comes and goes with it): the other page's button, the
+        // settings panel, the About page, a knob's value bubble. The plug-in draws in its own time
+        // (LV2's editor may run a thread of its own, and a loaded machine is slow), so this waits
+        // for the picture, 30 s at most.
+        const auto area = toPhysical (window.window().getScreenBounds());
+        const auto around = [&] (juce::Point<int> local, float baseHalfSide) {
+            const auto half = (int) std::ceil (baseHalfSide * editorScale) + 1;
+            return toPhysical (editor->localAreaToGlobal (juce::Rectangle<int> (local.x - half, local.y - half, 2 * half, 2 * half)))
+                   - area.getPosition();
+        };
+        // JUCE's X11 loop can leave an event that came in during one of its own round trips in
+        // Xlib's queue until the next event reaches its socket (a click's release, say): the hand
+        // stays on the control and moves by a pixel now and then, as a user's does.
+        // A window that has just appeared (the About page) is drawn once the changed picture is the
+        // same twice running; elsewhere the meters may move on, and a bubble goes after two seconds.
+        const auto waitForChangeOutside = [&] (const juce::Image& before, juce::Rectangle<int> control, juce::Point<int> pointer,
+                                               bool settled) {
+            const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+            juce::Image last;
+            for (int move = 1; juce::Time::getMillisecondCounter() < deadline; ++move)
+            {
+                pumpMessageLoop (50);
+                auto now = screen.grab (area);
+                if (differsOutside (now, before, control))
+                {
+                    if (! settled || (last.isValid() && ! differsOutside (now, last, control)))
+                        return true;
+                    last = now;
+                }
+                screen.movePointer (pointer + juce::Point<int> (move % 2, 0));
+            }
+            return false;
         };
 
-        if (options.pageB)
-            clickOn (pageBCentre);
+        auto clickOn = [&] (juce::Point<float> basePoint, bool opensAWindow) {
+            const auto local = (basePoint * editorScale).roundToInt();
+            const auto pointer = toPhysical (editor->localPointToGlobal (local));
+            screen.movePointer (pointer);
+            pumpMessageLoop (60);
+            const auto before = screen.grab (area);
+            screen.pressButton (true);
+            pumpMessageLoop (40);
+            screen.pressButton (false);
+            return waitForChangeOutside (before, around (local, buttonHalfSide), pointer, opensAWindow);
+        };
+        const auto clickFailed = [] (const juce::String& what) {
+            return fail ("the click on " + what + " changed nothing on the screen within 30 s");
+        };
+
+        if (options.pageB && ! clickOn (pageBCentre, false))
+            return clickFailed ("\"B\"");
 
         for (const auto& setting : options.settings)
         {
@@ -416,8 +475,8 @@ int runEditor (const juce::StringArray& args)
 
         playNote (*instance);
 
-        if (options.settingsPanel)
-            clickOn (gearCentre);
+        if (options.settingsPanel && ! clickOn (gearCentre, false))
+            return clickFailed ("the gear");
 
         // The pointer passes along the editor's bottom edge, where there is no control, as a user's
         // does on the way to the window: JUCE's LV2 editor may wait for such an event before its
@@ -433,29 +492,31 @@ int runEditor (const juce::StringArray& args)
         screen.movePointer (toPhysical (outside));
         pumpMessageLoop (300);
 
-        if (options.about)
-        {
-            clickOn (logoCentre);
-            pumpMessageLoop (600);
-        }
+        if (options.about && ! clickOn (logoCentre, true))
+            return clickFailed ("the logo");
 
         // The pointer comes to rest on the knob, as a user's does before turning it: its value
-        // bubble shows (for two seconds) and the picture is taken meanwhile.
+        // bubble shows beside it (for two seconds), and the picture is taken as soon as it does.
         if (options.hover != nullptr)
         {
-            const auto target = toPhysical (editor->localPointToGlobal ((options.hover->centre * editorScale).roundToInt()));
+            const auto local = (options.hover->centre * editorScale).roundToInt();
+            const auto target = toPhysical (editor->localPointToGlobal (local));
+            const auto before = screen.grab (area);
             screen.movePointer (target + juce::Point<int> (0, 6));
             pumpMessageLoop (60);
             screen.movePointer (target);
-            pumpMessageLoop (400);
+            if (! waitForChangeOutside (before, around (local, knobHalfSide), target, false))
+                return fail ("no value bubble showed beside the knob within 30 s");
         }
 
         // The plug-in draws from its own message loop (LV2's may be a thread of its own): wait until
-        // the picture on the screen is the editor's, not an empty window, for a few seconds at most.
-        for (int attempt = 0; attempt < 50; ++attempt)
+        // the picture on the screen is the editor's, not an empty window, for thirty seconds at most
+        // (a loaded machine may take long).
+        const auto drawnBy = juce::Time::getMillisecondCounter() + 30000;
+        for (;;)
         {
             picture = screen.grab (toPhysical (window.window().getScreenBounds()));
-            if (countColours (picture, 16) >= 16)
+            if (countColours (picture, 16) >= 16 || juce::Time::getMillisecondCounter() > drawnBy)
                 break;
             pumpMessageLoop (100);
         }

@@ -19,7 +19,7 @@ packages=(
     # opening the preset folder, the manual and web links; listing installed LV2 plug-ins
     xdg-utils lilv-utils
     # tests and benchmarks
-    googletest libgtest-dev libbenchmark-dev xvfb xauth
+    googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils
     liblilv-dev   # host/lilv: our LV2 host on lilv
     # fonts embedded at build time
     fonts-open-sans

@@ -16,5 +16,6 @@ step ./scripts/test-sanitizers.sh
 # The state and preset readers under libFuzzer.
 FUZZ_JOBS="$(nproc)" step ./scripts/fuzz.sh 20
 step ./scripts/build.sh
-# Tests that draw want a display; Xvfb gives them one.
-(cd build && step xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" --timeout 600)
+# Tests that draw want a display: each GUI test program, and the host's battery, starts an Xvfb
+# server of its own; one more, for anything else, holds the whole run.
+(cd build && step ../tests/ui/support/run-under-xvfb.sh ctest --output-on-failure -j "$(nproc)" --timeout 600)

@@ -21,8 +21,10 @@ struct LauncherFixture : public ::testing::Test
         ASSERT_EQ (chmod (program.getFullPathName().toRawUTF8(), 0755), 0);
         ASSERT_TRUE (program.createSymbolicLink (linkToProgram, false));
 
-        // A stand-in for xdg-open that records how many arguments it got and each of them.
-        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
+        // A stand-in for xdg-open that logs each call's first argument, then records how many
+        // arguments it got and each of them.
+        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + calls.getFullPathName() + "\"\n"
+                                             "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
                                              + record.getFullPathName() + ".part\"\nmv \"" + record.getFullPathName() + ".part\" \""
                                              + record.getFullPathName() + "\"\n",
                                              false, false, "\n"));
@@ -31,10 +33,15 @@ struct LauncherFixture : public ::testing::Test
 
     void TearDown() override { root.deleteRecursively(); }
 
+    /** The stand-in opener's record, once it has been written (the opener runs detached). */
     juce::StringArray waitForRecord() const
     {
-        for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        while (! record.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep (10);
+
+        if (! record.existsAsFile())
+            ADD_FAILURE() << "the opener never wrote " << record.getFullPathName();
 
         juce::StringArray lines;
         record.readLines (lines);
@@ -49,6 +56,7 @@ struct LauncherFixture : public ::testing::Test
     const juce::File linkToProgram = root.getChildFile ("link-to-program");
     const juce::File opener = root.getChildFile ("fake-xdg-open");
     const juce::File record = root.getChildFile ("opened.txt");
+    const juce::File calls = root.getChildFile ("calls.txt");
 };
 } // namespace
 
@@ -95,8 +103,15 @@ TEST_F (LauncherFixture, NeverHandsOverAnExecutableFile)
     XdgOpenLauncher launcher (opener.getFullPathName());
     EXPECT_FALSE (launcher.open (program.getFullPathName()));
     EXPECT_FALSE (launcher.open (linkToProgram.getFullPathName()));
-    juce::Thread::sleep (200);
-    EXPECT_FALSE (record.exists());
+
+    // Openers run detached, so what was not started is seen through one that is let through after:
+    // an opener started for either refusal would have started before it and logged its call first.
+    ASSERT_TRUE (launcher.open (document.getFullPathName()));
+    EXPECT_EQ (waitForRecord(), juce::StringArray ("1", document.getFullPathName()));
+    juce::StringArray logged;
+    calls.readLines (logged);
+    logged.removeEmptyStrings (false);
+    EXPECT_EQ (logged, juce::StringArray (document.getFullPathName()));
     EXPECT_FALSE (root.getChildFile ("ran.txt").exists());
 }
 

@@ -10,19 +10,22 @@ using namespace ProcessorTestSupport;
 
 /** Each round: prepare, play, change the factor to "8 x" so that the model's timer has a restart to
     run, and destroy the processor from the host's thread, preferably while the message thread is in
-    the middle of that restart. */
+    the middle of that restart. At least twelve rounds, and more (for a minute at most) until one
+    destroy has landed inside a restart: a loaded machine may let the restarts slip by. */
 TEST (ProcessorLifetime, DestroyedOnAHostThreadWhileTheTimerRuns)
 {
-    constexpr int rounds = 12;
+    constexpr int minimumRounds = 12;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     std::atomic<bool> done { false };
-    std::atomic<int> destroyedDuringARestart { 0 }, restartsReached { 0 };
+    std::atomic<int> destroyedDuringARestart { 0 }, restartsReached { 0 }, rounds { 0 };
 
     std::thread host ([&]
     {
         juce::AudioBuffer<float> block (2, 512);
         juce::MidiBuffer midi;
 
-        for (int round = 0; round < rounds; ++round)
+        for (; rounds.load() < minimumRounds || (destroyedDuringARestart.load() == 0 && std::chrono::steady_clock::now() < deadline);
+             ++rounds)
         {
             auto processor = makeProcessor();
             processor->prepareToPlay (48000.0, 512);
@@ -42,10 +45,10 @@ TEST (ProcessorLifetime, DestroyedOnAHostThreadWhileTheTimerRuns)
             if (processor->drive.isRestartPending())
                 ++restartsReached;
 
-            // The tick's restart settles the circuit for some milliseconds: go while it does.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (400);
+            // The tick's restart settles the circuit for some milliseconds: go while it does. The
+            // message thread's timer starts it (or finishes it unseen) however long that takes.
             while (processor->drive.isSettled() && processor->drive.isRestartPending()
-                   && std::chrono::steady_clock::now() < until)
+                   && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
 
             if (! processor->drive.isSettled())
@@ -61,9 +64,8 @@ TEST (ProcessorLifetime, DestroyedOnAHostThreadWhileTheTimerRuns)
     host.join();
 
     // What the destroyed models left to the message thread goes now.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (50);
-    runMessageLoopUntil ([&] { return std::chrono::steady_clock::now() > end; });
+    handlePendingMessages();
 
-    EXPECT_EQ (restartsReached.load(), rounds);
-    EXPECT_GT (destroyedDuringARestart.load(), 0);
+    EXPECT_EQ (restartsReached.load(), rounds.load());
+    EXPECT_GT (destroyedDuringARestart.load(), 0) << "in " << rounds.load() << " rounds";
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -32,6 +33,18 @@ inline void runMessageLoopUntil (const std::function<bool()>& done)
     while (! done())
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+/** Runs the message loop until every message posted so far has been handled, and the messages those
+    posted in turn, a few deep: the queue is first in, first out. */
+inline void handlePendingMessages (int rounds = 3)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        runMessageLoopUntil ([handled] { return handled->load(); });
+    }
 }
 
 inline juce::String fixtureText (const char* name)

@@ -140,9 +140,19 @@ TEST (StateStress, ConcurrentLoadsAutomationAndBlocks)
             processor->uiScale = 1.0f + (float) (i % 3) * 0.25f;
         });
 
-        const auto end = Clock::now() + runTime;
-        while (Clock::now() < end)
+        // For the run time, and on a loaded machine on until every thread has had some turns (for a
+        // minute at most), so that they have met.
+        const auto start = Clock::now();
+        const auto everyThreadRan = [&]
+        {
+            for (auto* worker : { &audio, &automation, &programChanges, &states, &editor })
+                if (worker->iterations.load() < 10)
+                    return false;
+            return true;
+        };
+        while (Clock::now() < start + runTime || (! everyThreadRan() && Clock::now() < start + std::chrono::seconds (60)))
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        EXPECT_TRUE (everyThreadRan()) << "a thread barely ran within a minute";
 
         stop = true;
         std::printf ("stress: %d blocks, %d automation, %d program/page/preset, %d state, %d editor iterations\n",

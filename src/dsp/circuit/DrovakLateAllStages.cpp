@@ -121,12 +121,15 @@ void DrovakLateAllStages::update()
 void DrovakLateAllStages::applyOversampling()
 {
     const std::lock_guard<std::mutex> lock (controlMutex);
-    applyOversamplingWithControlsHeld();
+    updateRate();
+    applyOversamplingWithControlsHeld (getRequestedIndex());
 }
 
-void DrovakLateAllStages::applyOversamplingWithControlsHeld()
+void DrovakLateAllStages::applyOversamplingWithControlsHeld (int index)
 {
-    updateRate();
+    // The request may change meanwhile on a parameter thread: the rates, the diode reader and the
+    // filters all take this one index.
+    const int clamped = updateRateForIndex (index);
 
     presenceStage.setPresence (getPresencePot());
     gainStage.setGain (getGainPot());
@@ -151,9 +154,9 @@ void DrovakLateAllStages::applyOversamplingWithControlsHeld()
     opampBlock4.setSampleRate (workingRate);
     toneStage.setSampleRate (workingRate);
     lastStage.setSampleRate (workingRate);
-    diodeReader.setOversamplingIndex (getRequestedIndex());
+    diodeReader.setOversamplingIndex (clamped);
 
-    OversamplingBase2::applyOversampling();
+    applyOversamplingAtIndex (clamped);
 
     clear();
     updateMembers();
@@ -165,15 +168,21 @@ void DrovakLateAllStages::resetAndApplyOversampling()
     applyOversampling();
 }
 
+void DrovakLateAllStages::resetAndApplyOversamplingAtIndex (int index)
+{
+    const std::lock_guard<std::mutex> lock (controlMutex);
+    resetAndApplyOversamplingWithControlsHeld (index);
+}
+
 std::unique_lock<std::mutex> DrovakLateAllStages::tryTakeControls() noexcept
 {
     return std::unique_lock<std::mutex> (controlMutex, std::try_to_lock);
 }
 
-void DrovakLateAllStages::resetAndApplyOversamplingWithControlsHeld()
+void DrovakLateAllStages::resetAndApplyOversamplingWithControlsHeld (int index)
 {
     resetCoefficients();
-    applyOversamplingWithControlsHeld();
+    applyOversamplingWithControlsHeld (index);
 }
 
 //==============================================================================

@@ -29,7 +29,9 @@
     Lifecycle: setSampleRate (host rate) reaches every member and the oversampler; controls are set
     with set* and take effect with the matching update* (the pot stages then ramp in from the next
     block); setOversamplingIndex stores a request that applyOversampling makes current (working rate
-    to the stages, filters loaded, everything cleared and recomputed).
+    to the stages, filters loaded, everything cleared and recomputed). The model's restart passes
+    the factor it read to resetAndApplyOversamplingAtIndex instead: a request stored on a parameter
+    thread meanwhile then waits for the next restart, and never lands half-way through this one.
 
     The two bases both declare reset, clear and resetCoefficients; the overrides here serve both:
     clear zeroes every member and the oversampler's filter memories, resetCoefficients resets every
@@ -100,14 +102,19 @@ public:
     /** resetCoefficients, then applyOversampling. */
     void resetAndApplyOversampling();
 
+    /** resetAndApplyOversampling at the given factor index (clamped by host rate) instead of the
+        stored request, which it leaves alone: for a restart while a parameter thread may store a
+        new request, which a later restart applies. */
+    void resetAndApplyOversamplingAtIndex (int index);
+
     /** The controls' lock (the one update*, update and applyOversampling take), taken without
         waiting: it does not own the lock when another thread holds it. For the audio thread, whose
         owner keeps lifecycle calls out of the circuit meanwhile: with the controls held, no other
         thread can be inside a stage's update or hand-over, so their own locks are then free. */
     std::unique_lock<std::mutex> tryTakeControls() noexcept;
 
-    /** resetAndApplyOversampling for a caller that holds the controls (tryTakeControls). */
-    void resetAndApplyOversamplingWithControlsHeld();
+    /** resetAndApplyOversamplingAtIndex for a caller that holds the controls (tryTakeControls). */
+    void resetAndApplyOversamplingWithControlsHeld (int index);
 
     //==============================================================================
     float getGainPot() const { return gainPot.load (std::memory_order_relaxed); }
@@ -149,7 +156,7 @@ private:
     __m128d segment1Stereo (__m128d x) noexcept;
     __m128d segment2Stereo (__m128d x) noexcept;
 
-    void applyOversamplingWithControlsHeld();
+    void applyOversamplingWithControlsHeld (int index);
     void setSampleRateOfMembers (float newRate);
     void clearMembers();
     void resetCoefficientsOfMembers();

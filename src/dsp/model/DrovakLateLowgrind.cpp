@@ -901,18 +901,21 @@ bool DrovakLateLowgrind::restart (Controls controls)
 {
     // Every stage is computed anew from the pots' positions: the pot changes raised so far are in.
     const auto raisedPotChanges = countRaisedPotChanges();
+
+    // One reading of the requested factor, for the circuit and the aligner alike. A parameter thread
+    // may store the next factor while this runs (its request follows the store): the circuit's and
+    // the aligner's own requests then hold that one, and the next restart applies it.
     const int index = requestedOversampling;
-    circuit.setOversamplingIndex (index);
 
     // The ramped stages must not carry coefficients made for the old working rate into the settle
     // and the fade-in: they start on the new rate's set.
     if (controls == Controls::wait)
     {
-        circuit.resetAndApplyOversampling();
+        circuit.resetAndApplyOversamplingAtIndex (index);
     }
     else if (controls == Controls::held)
     {
-        circuit.resetAndApplyOversamplingWithControlsHeld();
+        circuit.resetAndApplyOversamplingWithControlsHeld (index);
     }
     else
     {
@@ -921,16 +924,23 @@ bool DrovakLateLowgrind::restart (Controls controls)
         if (! taken.owns_lock())
             return false;
 
-        circuit.resetAndApplyOversamplingWithControlsHeld();
+        circuit.resetAndApplyOversamplingWithControlsHeld (index);
     }
 
     for (int group = 0; group < potGroupCount; ++group)
         notePotsApplied (group, raisedPotChanges[(size_t) group]);
 
+    // The factor now running is the applied one. It may be newer than the one the last request was
+    // taken for (stored before this restart, its request still to come): a request compares with
+    // what the circuit has, so that a return to the older factor restarts again instead of leaving
+    // the circuit on the newer one. After a reset no factor counts as applied (-1), and the next
+    // request restarts whatever it asks for.
+    if (appliedOversampling.load() >= 0)
+        appliedOversampling = index;
+
     inputVolume.snapToTarget();
-    dryAligner.setOversamplingIndex (index);
     dryAligner.clear();
-    dryAligner.update();
+    dryAligner.updateFiltersForIndex (index);
 
     settle();
 

@@ -288,7 +288,9 @@ private:
         held
     };
 
-    /** Rebuilds the circuit at the requested factor and settles it; false when it gave up. */
+    /** Rebuilds the circuit and the dry aligner at the requested factor, read once, and settles
+        the circuit; that factor is then the applied one (unless a reset left none applied). False,
+        changing nothing, when it gave up. */
     bool restart (Controls controls = Controls::wait);
     /** initialise with the circuit held. */
     void initialiseHeld (Controls controls);

@@ -8,9 +8,14 @@ OversamplingAlignment::OversamplingAlignment()
 
 void OversamplingAlignment::updateFilters()
 {
-    const auto index = OversamplingFilterTable::clampIndexForRate (getRequestedIndex(), getSampleRate());
-    appliedIndex.store (index, std::memory_order_relaxed);
-    filters.loadCoefficients (index);
+    updateFiltersForIndex (getRequestedIndex());
+}
+
+void OversamplingAlignment::updateFiltersForIndex (int index)
+{
+    const auto clamped = OversamplingFilterTable::clampIndexForRate (index, getSampleRate());
+    appliedIndex.store (clamped, std::memory_order_relaxed);
+    filters.loadCoefficients (clamped);
 }
 
 void OversamplingAlignment::processMono (float* samples, int numSamples)

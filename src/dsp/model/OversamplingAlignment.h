@@ -40,6 +40,10 @@ public:
         index outside 1..3). Leaves the memories alone. */
     void updateFilters();
 
+    /** updateFilters for the given index instead of the request, which it leaves alone (the
+        model's restart gives the aligner the factor it gives the circuit). */
+    void updateFiltersForIndex (int index);
+
     void upsampleFilterMono (double* x) { filters.upsampleMono (x); }
     void upsampleFilterStereo (double* left, double* right) { filters.upsampleStereo (left, right); }
     void downsampleFilterMono (double* x) { filters.downsampleMono (x); }

@@ -9,21 +9,29 @@ OversamplingBase2::OversamplingBase2()
 
 void OversamplingBase2::updateRate()
 {
-    const auto fs = getHostSampleRate();
     const auto requested = getRequestedIndex();
-    const auto clamped = OversamplingFilterTable::clampIndexForRate (requested, fs);
+    const auto clamped = updateRateForIndex (requested);
 
     if (clamped != requested)
         requestedIndex.store (clamped, std::memory_order_relaxed);
+}
 
+int OversamplingBase2::updateRateForIndex (int index)
+{
+    const auto fs = getHostSampleRate();
+    const auto clamped = OversamplingFilterTable::clampIndexForRate (index, fs);
     const auto factor = (float) OversamplingFilterTable::rateFactorOfIndex (clamped);
     workingSampleRate.store (factor * fs, std::memory_order_relaxed);
+    return clamped;
 }
 
 void OversamplingBase2::applyOversampling()
 {
-    const auto index = getRequestedIndex();
+    applyOversamplingAtIndex (getRequestedIndex());
+}
 
+void OversamplingBase2::applyOversamplingAtIndex (int index)
+{
     filters.bank.loadCoefficients (index);
     appliedIndex.store (index, std::memory_order_relaxed);
     filters.setActive (index != 0);

@@ -42,8 +42,10 @@
 
     Threads: `setOversamplingIndex` may run on a parameter thread; the indices, flag and rates are
     atomics. Coefficients and memories are not: `updateRate`/`applyOversampling`/`clear` run only
-    while the owner keeps the audio thread out of the circuit (the model's restart guard), and the
-    owner serialises `setOversamplingIndex` with its restart. */
+    while the owner keeps the audio thread out of the circuit (the model's restart guard). Each of
+    `updateRate` and `applyOversampling` reads the request anew, so an owner whose requests may be
+    stored during its restart uses `updateRateForIndex` and `applyOversamplingAtIndex` with one
+    reading instead. */
 class OversamplingBase2
 {
 public:
@@ -74,6 +76,15 @@ public:
     /** Loads the coefficients of the requested index (zeros for 0 or an index outside 1..3), makes it
         the applied index, activates the filters unless it is 0, then calls `clear`. */
     virtual void applyOversampling();
+
+    /** updateRate for the given index instead of the request, which it leaves alone: sets the
+        working rate of the index clamped by host rate and returns that clamped index. */
+    int updateRateForIndex (int index);
+
+    /** applyOversampling for the given index (clamped already) instead of the request. An owner
+        that restarts while a parameter thread may store a new request reads the request once and
+        passes it to both calls, so that the rate and the filters always belong to one factor. */
+    void applyOversamplingAtIndex (int index);
 
     void setHostSampleRate (float newRate) { hostSampleRate.store (newRate, std::memory_order_relaxed); }
 

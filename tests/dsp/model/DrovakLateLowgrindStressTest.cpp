@@ -38,11 +38,19 @@ TEST (LowgrindModelStress, FactorChangesAndTicksWhileProcessing)
         }
     });
 
+    // For a second and a half, and on a slow (sanitised, loaded) machine on until the blocks and a
+    // restart have been seen, for a minute at most.
     std::mt19937 random (1234);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    const auto began = std::chrono::steady_clock::now();
     int restartsSeen = 0;
+    const auto enough = [&]
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - began;
+        return elapsed > std::chrono::seconds (60)
+               || (elapsed > std::chrono::milliseconds (1500) && blocks.load() > 10 && restartsSeen > 0);
+    };
 
-    while (std::chrono::steady_clock::now() < end)
+    while (! enough())
     {
         // One to three changes between ticks, with short waits: a factor change made in bypass and
         // a switch-on before the tick, a switch-off and on again before the settle, fades that run
@@ -86,6 +94,76 @@ TEST (LowgrindModelStress, FactorChangesAndTicksWhileProcessing)
     EXPECT_EQ (model.getCircuit().getAppliedIndex(), model.getRequestedOversampling());
     EXPECT_EQ (model.getDryAligner().getAppliedIndex(), model.getRequestedOversampling());
     EXPECT_TRUE (allFinite (signal.left));
+}
+
+/** A host's automation stores factors on its own thread, without pause, while the timer restarts
+    the circuit: each restart rebuilds the circuit (its working rate, filters and applied index) and
+    the dry aligner at one and the same factor, and once the automation stops the last factor asked
+    for is the one both end on (run this under ThreadSanitizer too). */
+TEST (LowgrindModelStress, FactorsStoredDuringRestartsNeverSplitTheCircuitFromTheAligner)
+{
+    constexpr float rate = 48000.0f;
+    DrovakLateLowgrind model;
+    prepare (model, rate, 256, withValue (defaults(), 0, 0.0f)); // off: a tick restarts at once
+
+    std::atomic<bool> running { true };
+    std::atomic<int> stores { 0 };
+
+    std::thread automation ([&]
+    {
+        for (int i = 0; running.load (std::memory_order_relaxed); ++i)
+        {
+            model.setParameter (8, (float) (1 + i % 3) / 3.0f);
+            stores.fetch_add (1, std::memory_order_relaxed);
+        }
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    while (stores.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+
+    if (stores.load() == 0)
+    {
+        running = false;
+        automation.join();
+        FAIL() << "the automation thread never stored a factor";
+    }
+
+    int restarts = 0;
+    bool split = false;
+
+    for (int i = 0; i < 40 && ! split; ++i)
+    {
+        const int before = model.getAppliedOversampling();
+        model.applyParameter (8);
+        model.timerCallback();
+
+        if (model.getAppliedOversampling() != before)
+            ++restarts;
+
+        const auto& circuit = model.getCircuit();
+        const int applied = circuit.getAppliedIndex();
+        const float workingRate = circuit.getWorkingSampleRate();
+        const int aligned = model.getDryAligner().getAppliedIndex();
+        split = aligned != applied || workingRate != rate * (float) OversamplingFilterTable::rateFactorOfIndex (applied);
+
+        EXPECT_FALSE (split) << "after restart " << restarts << ": the circuit at index " << applied << " and "
+                             << workingRate << " Hz, the aligner at index " << aligned;
+    }
+
+    running = false;
+    automation.join();
+
+    EXPECT_GT (restarts, 0);
+
+    // Quiet again: the stored factor's request comes, and its restart.
+    model.applyParameter (8);
+    model.timerCallback();
+    model.stopTimer();
+    EXPECT_FALSE (model.isRestartPending());
+    EXPECT_EQ (model.getCircuit().getAppliedIndex(), model.getRequestedOversampling());
+    EXPECT_EQ (model.getDryAligner().getAppliedIndex(), model.getRequestedOversampling());
 }
 
 /** While other threads hammer the switch and factor requests and run the timer's callback, no

@@ -779,6 +779,87 @@ TEST (LowgrindModelTransitions, SwitchOnWhileARestartIsPendingFadesInFromTheInpu
     EXPECT_LE (largestStep (out.left, 1, 5120), largestWetStep (input, 48000.0f, { 1.0f / 3.0f }) * 1.01f);
 }
 
+/** A factor can be stored (setParameter) on one thread while a restart is due and runs on another,
+    before the storing thread raises its request; automation may then return to the factor the
+    change was for. Whoever runs the restart and whatever factor it reads, once the requests stop the
+    circuit and the dry aligner both end on the requested factor. */
+TEST (LowgrindModelTransitions, AFactorStoredBeforeARestartRunsIsNeverLeftHalfApplied)
+{
+    constexpr float rate = 48000.0f;
+    constexpr int blockSize = 512;
+    static constexpr auto stoppedClock = []() noexcept { return 0.0; };
+
+    enum class RestartBy
+    {
+        timer,
+        offlineBlock,
+        fastBlock
+    };
+
+    struct Case
+    {
+        const char* what;
+        RestartBy restartBy;
+    };
+
+    const Case cases[] = {
+        { "the timer", RestartBy::timer },
+        { "a block of an offline render", RestartBy::offlineBlock },
+        { "a block of a render that outruns the clock", RestartBy::fastBlock },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DrovakLateLowgrind model;
+
+        if (c.restartBy == RestartBy::fastBlock)
+            model.setClock (stoppedClock);
+
+        prepare (model, rate, blockSize, defaults());
+        model.setNonRealtime (c.restartBy == RestartBy::offlineBlock);
+
+        change (model, 8, 1.0f / 3.0f);
+
+        for (int i = 0; i < 64 && model.getTransitionState() != State::Silent; ++i)
+            processSilence (model, blockSize);
+
+        ASSERT_EQ (model.getTransitionState(), State::Silent);
+
+        // The next factor is stored; its request has not been raised yet when the restart runs.
+        model.setParameter (8, 2.0f / 3.0f);
+
+        if (c.restartBy == RestartBy::timer)
+            model.timerCallback();
+
+        for (int i = 0; i < 200 && model.getTransitionState() == State::Silent; ++i)
+            processSilence (model, blockSize);
+
+        ASSERT_EQ (model.getTransitionState(), State::FadeInFromSilence) << "the restart never ran";
+
+        // Its request comes, and automation goes back to the factor the first change was for.
+        model.applyParameter (8);
+        change (model, 8, 1.0f / 3.0f);
+
+        const auto busy = [&]
+        {
+            return model.getTransitionState() != State::Active || model.isRestartPending() || model.hasPendingRequest();
+        };
+
+        for (int i = 0; i < 1000 && busy(); ++i)
+        {
+            processSilence (model, blockSize);
+            model.timerCallback();
+        }
+
+        model.stopTimer();
+        EXPECT_EQ (model.getTransitionState(), State::Active) << "the model never settled";
+        EXPECT_EQ (model.getRequestedOversampling(), 1);
+        EXPECT_EQ (model.getCircuit().getAppliedIndex(), 1);
+        EXPECT_EQ (model.getDryAligner().getAppliedIndex(), 1);
+    }
+}
+
 TEST (LowgrindModelTransitions, StereoFadeUsesOneGainPerFrame)
 {
     DrovakLateLowgrind model;

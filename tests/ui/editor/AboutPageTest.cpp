@@ -153,7 +153,8 @@ protected:
     Morvex::Tonvale::About::DialogWindow* openFromTheLogo()
     {
         input->click (openedEditor->getTopPanel().getLogo());
-        UiTest::pumpMessages (50);
+        EXPECT_TRUE (UiTest::pumpUntil ([this] { return openedEditor->getTopPanel().getAboutPage() != nullptr; }))
+            << "the click on the logo never opened the About page";
         return openedEditor->getTopPanel().getAboutPage();
     }
 };
@@ -202,7 +203,7 @@ TEST_F (AboutPageTest, AfterAStateWithAnAbsurdScaleThePageStillOpensAtASizeTheEd
         EXPECT_TRUE (dialog->isShowing()) << "scale " << scale;
 
         editor.getTopPanel().closeAboutPage();
-        UiTest::pumpMessages (20);
+        ASSERT_TRUE (UiTest::handlePendingMessages()) << "the closed page's messages were never handled";
     }
 }
 
@@ -219,13 +220,14 @@ TEST_F (AboutPageTest, AClickOnThePageClosesItTheLogoOpensTheWebsiteTheCreditsDo
     onPage.click (content.getLogo());
     EXPECT_EQ (opened, juce::StringArray (ProductInfo::webLink));
     onPage.click (content.getCredits());
-    UiTest::pumpMessages (50);
+    ASSERT_TRUE (UiTest::handlePendingMessages()) << "the click on the credits was never handled";
     ASSERT_NE (openedEditor->getTopPanel().getAboutPage(), nullptr);
 
     onPage.moveTo (content, content.getArea (Morvex::Tonvale::About::Content<Editor>::versionArea).getCentre().toFloat());
     onPage.press();
     onPage.release();
-    EXPECT_TRUE (UiTest::pumpUntil ([this] { return openedEditor->getTopPanel().getAboutPage() == nullptr; }));
+    EXPECT_TRUE (UiTest::pumpUntil ([this] { return openedEditor->getTopPanel().getAboutPage() == nullptr; }))
+        << "the click on the page never closed it";
 }
 
 TEST_F (AboutPageTest, ResizingOrClosingTheEditorClosesOnlyItsOwnPage)
@@ -245,7 +247,7 @@ TEST_F (AboutPageTest, ResizingOrClosingTheEditorClosesOnlyItsOwnPage)
     EXPECT_EQ (editor.getTopPanel().getAboutPage(), nullptr);
     EXPECT_TRUE (other.isCurrentlyModal (false));
     other.exitModalState (0);
-    UiTest::pumpMessages (50);
+    ASSERT_TRUE (UiTest::handlePendingMessages()) << "the other window's modal state never ended";
 
     juce::Component::SafePointer<juce::Component> dialog (openFromTheLogo());
     ASSERT_NE (dialog.getComponent(), nullptr);
@@ -253,6 +255,6 @@ TEST_F (AboutPageTest, ResizingOrClosingTheEditorClosesOnlyItsOwnPage)
     closeEditor();
     EXPECT_EQ (dialog.getComponent(), nullptr) << "the page reads its editor: it goes with it";
     EXPECT_TRUE (other.isCurrentlyModal (false));
-    UiTest::pumpMessages (50);
+    EXPECT_TRUE (UiTest::handlePendingMessages()) << "the closed page's messages were never handled";
     other.exitModalState (0);
 }

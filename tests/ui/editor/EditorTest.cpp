@@ -340,7 +340,7 @@ TEST_F (EditorControlsTest, TheCornerResizerKeepsTheAspectRatio)
         input->dragTo (*corner, start + drag * 0.5f);
         input->dragTo (*corner, start + drag);
         input->release();
-        UiTest::pumpMessages (20);
+        ASSERT_TRUE (UiTest::handlePendingMessages()) << "the resize was never finished";
 
         EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 1.2264150381088257, 0.005)
             << editor.getWidth() << " x " << editor.getHeight();

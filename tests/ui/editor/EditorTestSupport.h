@@ -88,7 +88,7 @@ protected:
     {
         auto& editor = openEditor();
         show (editor, editor.getLocalBounds());
-        UiTest::pumpMessages (50);
+        EXPECT_TRUE (UiTest::handlePendingMessages()) << "the editor's first messages were never handled";
         return editor;
     }
 

@@ -96,6 +96,7 @@ TEST_F (MenuOpenersTest, AnOpenerThatSucceedsShowsNothing)
     Morvex::Platform::setLauncher (std::make_unique<Morvex::Platform::XdgOpenLauncher> (
         fakeOpener ("printf '%s\\n' \"$1\" >> '" + record.getFullPathName() + "'")));
     auto& menu = openEditor().getTopPanel().getPresetMenu();
+    const auto descriptorsBefore = UiTest::openFileDescriptors();
 
     juce::StringArray expected;
     for (const auto& entry : entries())
@@ -107,6 +108,8 @@ TEST_F (MenuOpenersTest, AnOpenerThatSucceedsShowsNothing)
             << "xdg-open was never run with " << entry.target;
     }
 
-    UiTest::pumpMessages (100);
+    // Each opening's outcome comes through a pipe that is closed once it has been told.
+    ASSERT_TRUE (UiTest::pumpUntil ([descriptorsBefore] { return UiTest::openFileDescriptors() <= descriptorsBefore; }, answerDeadlineMs))
+        << "not every opening's outcome came";
     EXPECT_TRUE (alerts.shown.empty());
 }

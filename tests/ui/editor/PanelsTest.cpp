@@ -330,7 +330,7 @@ TEST_F (SettingsPanelTest, ToggleBarIsOrangeWhenOnAndHoverWhitensOnlyTheText)
     EXPECT_FALSE (containsColour (UiTest::snapshot (toggle), juce::Colours::white));
 
     input->moveToCentre (toggle);
-    UiTest::pumpMessages (20);
-    EXPECT_TRUE (containsColour (UiTest::snapshot (toggle), juce::Colours::white));
+    EXPECT_TRUE (UiTest::pumpUntil ([&toggle] { return containsColour (UiTest::snapshot (toggle), juce::Colours::white); }))
+        << "hovering never whitened the text";
     EXPECT_EQ (barColour(), SharedConstants::orangeColour);
 }

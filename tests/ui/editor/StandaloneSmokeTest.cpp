@@ -4,7 +4,9 @@
 //
 //   lowgrinder_standalone_smoke_test STANDALONE-EXECUTABLE
 //
-// HOME points at a scratch folder for the run, so the application's settings stay out of the real one.
+// HOME points at a scratch folder for the run (under TMPDIR), so the application's settings stay out
+// of the real one. Every wait is for an event, with a deadline long enough for a sanitizer build on a
+// busy machine.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -29,6 +31,8 @@ constexpr const char* windowTitle = "Tonvale Lowgrinder";
 constexpr int editorWidth = 650, editorHeight = 530;
 
 using Clock = std::chrono::steady_clock;
+constexpr auto deadline = std::chrono::seconds (60);
+constexpr const char* deadlineText = "60 s";
 
 int fail (const std::string& message, pid_t child = 0)
 {
@@ -116,14 +120,15 @@ int main (int argc, char** argv)
     const Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
     XSync (display, False);
 
-    char scratch[] = "/tmp/lowgrinder-standalone-XXXXXX";
-    if (mkdtemp (scratch) == nullptr)
-        return fail ("could not make a scratch folder");
+    const char* temporary = std::getenv ("TMPDIR");
+    std::string scratch = std::string (temporary != nullptr && *temporary != 0 ? temporary : "/tmp") + "/lowgrinder-standalone-XXXXXX";
+    if (mkdtemp (scratch.data()) == nullptr)
+        return fail ("could not make a scratch folder in " + scratch);
 
     const pid_t child = fork();
     if (child == 0)
     {
-        setenv ("HOME", scratch, 1);
+        setenv ("HOME", scratch.c_str(), 1);
         execl (argv[1], argv[1], static_cast<char*> (nullptr));
         std::_Exit (127);
     }
@@ -134,7 +139,7 @@ int main (int argc, char** argv)
     Window window = 0;
     XWindowAttributes attributes {};
     size_t colours = 0;
-    const auto startDeadline = Clock::now() + std::chrono::seconds (30);
+    const auto startDeadline = Clock::now() + deadline;
 
     while (Clock::now() < startDeadline)
     {
@@ -154,7 +159,7 @@ int main (int argc, char** argv)
     }
 
     if (window == 0)
-        return fail ("no window titled \"" + std::string (windowTitle) + "\" appeared within 30 s", child);
+        return fail ("no window titled \"" + std::string (windowTitle) + "\" appeared within " + deadlineText, child);
     if (attributes.width < editorWidth || attributes.height < editorHeight)
         return fail ("the window is " + std::to_string (attributes.width) + " x " + std::to_string (attributes.height)
                          + ", smaller than the editor's 650 x 530",
@@ -176,15 +181,15 @@ int main (int argc, char** argv)
     XFlush (display);
 
     // JUCE's X11 event loop can leave a message that came in during one of its own round trips in
-    // Xlib's queue until the next event reaches its socket. On a desktop the pointer's next move
-    // brings one; a bare Xvfb sends nothing by itself, so the hand leaves the close button here.
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    XWarpPointer (display, None, window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
-    XFlush (display);
-
-    const auto quitDeadline = Clock::now() + std::chrono::seconds (20);
-    while (Clock::now() < quitDeadline)
+    // Xlib's queue until the next event reaches its socket. On a desktop the pointer's moves bring
+    // one; a bare Xvfb sends nothing by itself, so the hand moves about over the window until the
+    // application has gone.
+    const auto quitDeadline = Clock::now() + deadline;
+    for (int move = 0; Clock::now() < quitDeadline; ++move)
     {
+        XWarpPointer (display, None, window, 0, 0, 0, 0, attributes.width / 2 + (move % 2) * 10, attributes.height / 2);
+        XFlush (display);
+
         int status = 0;
         if (waitpid (child, &status, WNOHANG) == child)
         {
@@ -200,5 +205,5 @@ int main (int argc, char** argv)
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
     }
 
-    return fail ("the application did not quit within 20 s of its window being closed", child);
+    return fail ("the application did not quit within " + std::string (deadlineText) + " of its window being closed", child);
 }

@@ -48,7 +48,7 @@ TEST_F (ValueBubblesTest, EveryBubbleStaysInsideTheEditorInItsLookAtEverySize)
     for (const auto& [width, height] : { std::pair { 460, 375 }, std::pair { 650, 530 }, std::pair { 919, 750 }, std::pair { 1300, 1060 } })
     {
         editor.setSize (width, height);
-        UiTest::pumpMessages (20);
+        ASSERT_TRUE (UiTest::handlePendingMessages()) << "the resize's messages were never handled";
         const auto pedalTextHeight = screenTextHeight (editor, editor.getKnob (0), editor.getEffectContainer());
 
         for (const auto& c : knobs (editor))

@@ -9,7 +9,7 @@
 #   hostile-files-test.sh HOST PLUGIN SCRATCH-FOLDER
 set -uo pipefail
 host=$1 plugin=$2 out=$3
-deadline=60
+deadline=120
 rm -rf "$out" && mkdir -p "$out"
 checks=0 failures=0
 

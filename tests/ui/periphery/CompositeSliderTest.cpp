@@ -102,7 +102,7 @@ TEST (CompositeSlider, TypedValueNotifiesSliderListeners)
     level.getSlider()->onValueChange = [&] { ++changes; };
 
     type (level, 1, "-6");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (UiTest::handlePendingMessages()) << "the typed value's messages were never handled";
     EXPECT_EQ (changes, 1);
 }
 
@@ -405,7 +405,7 @@ TEST_F (CompositeSliderInWindow, DoubleClickReturnsTheSliderToTheMiddle)
         composite.getSlider()->setValue (0.1, juce::dontSendNotification);
 
         input->doubleClick (*composite.getSlider());
-        UiTest::pumpMessages (20);
+        ASSERT_TRUE (UiTest::handlePendingMessages()) << "the double-click was never handled";
         EXPECT_EQ (composite.getSlider()->getValue(), 0.5) << mode;
         window.removeChildComponent (&composite);
     }

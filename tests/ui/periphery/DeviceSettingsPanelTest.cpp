@@ -53,9 +53,10 @@ juce::Component* boxOf (juce::Component& root, const juce::String& labelText)
     return label != nullptr ? label->getAttachedComponent() : nullptr;
 }
 
-void pump (int milliseconds = 20)
+/** Lets the messages a change posts (the manager's change broadcasts, a button's click) arrive. */
+void pump()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    EXPECT_TRUE (UiTest::handlePendingMessages()) << "the change's messages were never handled";
 }
 
 /** A device manager on the fake types only (no sound hardware is ever asked for). */
@@ -373,7 +374,8 @@ TEST_F (DeviceSelectorTest, DeviceThatFailsToOpenRaisesTheWarning)
 
     auto* output = dynamic_cast<juce::ComboBox*> (boxOf (settingsPanel(), "Output"));
     output->setSelectedId (2, juce::sendNotificationSync);
-    pump (100);
+    ASSERT_TRUE (UiTest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }))
+        << "no warning was shown";
 
     auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     ASSERT_NE (alert, nullptr);
@@ -422,10 +424,9 @@ TEST_F (DeviceSelectorTest, RefreshesOnceASecondWithoutBeingTold)
     // Changes the manager makes without telling anyone are picked up by the selector's own timer.
     manager.removeAllChangeListeners();
     switchType ("Fake Shared");
-    pump (50);
-    EXPECT_NE (findLabel (s, "Input"), nullptr);
+    EXPECT_NE (findLabel (s, "Input"), nullptr) << "nothing told the selector yet";
 
-    pump (1100);
+    ASSERT_TRUE (UiTest::waitForTimersDueWithin (1100)) << "the selector's timer never came round";
     EXPECT_EQ (findLabel (s, "Input"), nullptr);
     EXPECT_NE (findLabel (s, "Device"), nullptr);
     EXPECT_EQ (dynamic_cast<juce::ComboBox*> (boxOf (s, "Audio device type"))->getText(), "Fake Shared");
@@ -544,12 +545,10 @@ TEST_F (DeviceSelectorTest, InputMeterFollowsTheDeviceInputWhileShowing)
 
     for (int i = 0; i < 20; ++i)
         device->render (0.5f, 256);
-    pump (150);
-    EXPECT_GT (meter->getLevel(), 0.1f);
+    EXPECT_TRUE (UiTest::pumpUntil ([meter] { return meter->getLevel() > 0.1f; })) << "the meter never showed the input";
 
     selector->setVisible (false);
-    pump (150);
-    EXPECT_EQ (meter->getLevel(), 0.0f);
+    EXPECT_TRUE (UiTest::pumpUntil ([meter] { return meter->getLevel() == 0.0f; })) << "the hidden meter never dropped to zero";
     selector->removeFromDesktop();
 }
 } // namespace
@@ -638,8 +637,7 @@ TEST_F (PanelButtonLookTest, HoveredButtonIsBrighterWithWhiteText)
     EXPECT_FALSE (hasWhiteText (UiTest::snapshot (button)));
 
     input->moveToCentre (button);
-    UiTest::pumpMessages (30);
-    ASSERT_TRUE (button.isMouseOver());
+    ASSERT_TRUE (UiTest::pumpUntil ([this] { return button.isMouseOver(); })) << "the pointer never reached the button";
 
     const auto hovered = plate();
     const auto expected = juce::Colour (0x33a5a4a4).withMultipliedSaturation (0.9f).contrasting (0.05f).brighter (0.4f);
@@ -725,17 +723,17 @@ TEST_F (DeviceSelectorClickTest, ClickOnATickBoxSwitchesTheChannelAndOnItsNameOn
     input->moveTo (*inputs, {rowHeight * 3.0f, rowCentre (2)});
     input->press();
     input->release();
-    UiTest::pumpMessages (20);
+    ASSERT_TRUE (UiTest::handlePendingMessages()) << "the click was never handled";
     EXPECT_EQ (activeInputs(), 0b0011);
     EXPECT_TRUE (inputs->isRowSelected (2));
 
     // A double click on the name switches it too (the list's centre lies on "Line 3").
     input->doubleClick (*inputs);
-    UiTest::pumpMessages (20);
+    ASSERT_TRUE (UiTest::handlePendingMessages()) << "the click was never handled";
     EXPECT_EQ (activeInputs(), 0b0111);
     inputs = channelLists (*selector->getSettingsPanel())[0];
     input->doubleClick (*inputs);
-    UiTest::pumpMessages (20);
+    ASSERT_TRUE (UiTest::handlePendingMessages()) << "the click was never handled";
     EXPECT_EQ (activeInputs(), 0b0011);
 
     // On the tick box: switched on, then off again.
@@ -746,7 +744,7 @@ TEST_F (DeviceSelectorClickTest, ClickOnATickBoxSwitchesTheChannelAndOnItsNameOn
         input->moveTo (*inputs, {rowHeight * 0.5f, rowCentre (2)});
         input->press();
         input->release();
-        UiTest::pumpMessages (20);
+        ASSERT_TRUE (UiTest::handlePendingMessages()) << "the click was never handled";
         EXPECT_EQ (activeInputs(), expected);
     }
 }

@@ -71,7 +71,7 @@ TEST (MidiLearnMenu, ResultsBecomeMessages)
 
         MorvexKnobMidiLearn::midiLearnMenuResult (c.result, &knob);
         Morvex4StateButton3PDTMidiLearn::midiLearnMenuResult (c.result, &footswitch);
-        UiTest::pumpMessages (20);
+        ASSERT_TRUE (UiTest::handlePendingMessages()) << "the action messages were never delivered";
 
         const auto expected = [] (const char* text) { return text != nullptr ? juce::StringArray (text) : juce::StringArray(); };
         EXPECT_EQ (knobLog.messages, expected (c.knob)) << c.result;
@@ -86,7 +86,7 @@ TEST (MidiLearnMenu, ResultForADeletedWidgetDoesNothing)
         MorvexKnobMidiLearn::midiLearnMenuResult (result, nullptr);
         Morvex4StateButton3PDTMidiLearn::midiLearnMenuResult (result, nullptr);
     }
-    UiTest::pumpMessages (20);
+    EXPECT_TRUE (UiTest::handlePendingMessages()) << "the message loop never came round";
 }
 
 /** Both widgets in a focused window, driven through the window's peer. */
@@ -116,20 +116,21 @@ protected:
         footswitch.reset();
     }
 
-    /** Right-clicks the widget and waits for its menu. */
+    /** Right-clicks the widget as a user's quick click does and returns its menu (null when none is
+        open after the click: the menu is modal from the moment it is shown). */
     juce::Component* rightClick (juce::Component& widget)
     {
-        input->click (widget, rightButton);
-        UiTest::pumpUntil ([] { return openMenu() != nullptr; }, 1000);
+        input->quickClick (widget, rightButton);
         return openMenu();
     }
 
-    /** Answers the open menu as a click on an item (or a dismissal, 0) does, then lets messages arrive. */
+    /** Answers the open menu as a click on an item (or a dismissal, 0) does, then waits until the
+        answer has been handled and what it sends has arrived. */
     static void choose (juce::Component& menu, int result)
     {
         menu.exitModalState (result);
-        UiTest::pumpUntil ([] { return openMenu() == nullptr; }, 1000);
-        UiTest::pumpMessages (30);
+        EXPECT_TRUE (UiTest::handlePendingMessages()) << "the menu's answer was never handled";
+        EXPECT_EQ (openMenu(), nullptr) << "the menu stayed open";
     }
 
     std::unique_ptr<MorvexKnobMidiLearn> knob;
@@ -140,7 +141,7 @@ protected:
 TEST_F (MidiLearnWidgetTest, RightClickOnTheKnobLearnsWithoutTurningIt)
 {
     auto* menu = rightClick (*knob);
-    ASSERT_NE (menu, nullptr);
+    ASSERT_NE (menu, nullptr) << "no menu after the right-click";
     EXPECT_EQ (knob->getValue(), 0.4);
 
     choose (*menu, MidiLearn::learnItem);
@@ -157,7 +158,7 @@ TEST_F (MidiLearnWidgetTest, RightClickOnTheSwitchClearsWithoutToggling)
         switchLog.messages.clear();
 
         auto* menu = rightClick (*footswitch);
-        ASSERT_NE (menu, nullptr);
+        ASSERT_NE (menu, nullptr) << "no menu after the right-click";
         EXPECT_EQ (footswitch->getToggleState(), initial);
         EXPECT_NE (footswitch->getState(), juce::Button::buttonDown);
 
@@ -175,7 +176,7 @@ TEST_F (MidiLearnWidgetTest, TheSwitchMenuOpensOnReleaseNotOnPress)
     EXPECT_NE (footswitch->getState(), juce::Button::buttonDown);
 
     input->release();
-    ASSERT_TRUE (UiTest::pumpUntil ([] { return openMenu() != nullptr; }, 1000));
+    ASSERT_NE (openMenu(), nullptr) << "no menu after the release";
     choose (*openMenu(), 0);
     EXPECT_TRUE (switchLog.messages.isEmpty());
 }
@@ -185,7 +186,7 @@ TEST_F (MidiLearnWidgetTest, DismissedMenuSendsNothing)
     for (juce::Component* widget : {static_cast<juce::Component*> (knob.get()), static_cast<juce::Component*> (footswitch.get())})
     {
         auto* menu = rightClick (*widget);
-        ASSERT_NE (menu, nullptr);
+        ASSERT_NE (menu, nullptr) << "no menu after the right-click";
         choose (*menu, 0);
     }
 
@@ -211,7 +212,7 @@ TEST_F (MidiLearnWidgetTest, WidgetDeletedWhileItsMenuIsOpenSendsNothing)
     {
         SCOPED_TRACE (c.name);
         auto* menu = rightClick (c.widget());
-        ASSERT_NE (menu, nullptr);
+        ASSERT_NE (menu, nullptr) << "no menu after the right-click";
 
         c.remove();
         choose (*menu, MidiLearn::learnItem);
@@ -237,7 +238,7 @@ TEST_F (MidiLearnWidgetTest, RightDragNeitherTurnsTheKnobNorPressesTheSwitch)
     input->dragTo (*knob, {40.0f, 5.0f});
     EXPECT_EQ (knob->getValue(), afterLeftDrag);
     input->release();
-    UiTest::pumpMessages (20);
+    EXPECT_TRUE (UiTest::handlePendingMessages()) << "the release was never handled";
     EXPECT_EQ (knob->getValue(), afterLeftDrag);
     dismissModalComponents();
 
@@ -246,7 +247,7 @@ TEST_F (MidiLearnWidgetTest, RightDragNeitherTurnsTheKnobNorPressesTheSwitch)
     input->dragTo (*footswitch, {30.0f, 30.0f});
     EXPECT_NE (footswitch->getState(), juce::Button::buttonDown);
     input->release();
-    UiTest::pumpMessages (20);
+    EXPECT_TRUE (UiTest::handlePendingMessages()) << "the release was never handled";
     dismissModalComponents();
     EXPECT_FALSE (footswitch->getToggleState());
     EXPECT_TRUE (knobLog.messages.isEmpty());

@@ -66,21 +66,6 @@ struct HostilePresetFilesTest : public PresetPanelsFixture
         return file;
     }
 
-    static float gainIn (const juce::File& file)
-    {
-        auto reader = ProcessorTestSupport::makeProcessor();
-        EXPECT_EQ (reader->loadPresetFile (file), PatchResult::presetApplied) << file.getFullPathName();
-        return reader->getParameterByIndex (LowgrinderParameters::gainIndex)->getValue();
-    }
-
-    void answerDialog (const juce::File& chosen)
-    {
-        ASSERT_EQ (chooserRequests->size(), 1u);
-        auto request = chooserRequests->back();
-        chooserRequests->clear();
-        request.done (chosen);
-    }
-
     /** Answers "YES" to every question asked, and forgets the boxes. */
     void answerYesToEverything()
     {

@@ -27,7 +27,7 @@ bool desktopDialogProgramInstalled()
     {
         juce::ChildProcess which;
 
-        if (which.start (juce::StringArray { "which", program }) && which.waitForProcessToFinish (5000) && which.getExitCode() == 0)
+        if (which.start (juce::StringArray { "which", program }) && which.waitForProcessToFinish (UiTest::eventDeadlineMilliseconds) && which.getExitCode() == 0)
             return true;
     }
 
@@ -66,7 +66,8 @@ TEST_F (NativeSaveChooserTest, AsksBeforeAnExistingPresetIsReplaced)
                                     {
                                         dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
                                         return dialog != nullptr;
-                                    }));
+                                    }))
+        << "the save dialog never opened";
 
     auto* browser = findChild<juce::FileBrowserComponent> (*dialog);
     ASSERT_NE (browser, nullptr);

@@ -161,7 +161,8 @@ TEST_F (PresetListTest, ClickingNextLoadsTheFollowingPreset)
     processor->controlsRefreshPending = false;
 
     input->click (list->getNextButton());
-    ASSERT_TRUE (UiTest::pumpUntil ([this, second] { return livePath() == second.getFullPathName(); }));
+    ASSERT_TRUE (UiTest::pumpUntil ([this, second] { return livePath() == second.getFullPathName(); }))
+        << "the click on next never loaded the second preset";
 
     EXPECT_NEAR (gainParameter(), 0.8f, 1.0e-5f);
     EXPECT_TRUE (processor->controlsRefreshPending.load());
@@ -170,7 +171,8 @@ TEST_F (PresetListTest, ClickingNextLoadsTheFollowingPreset)
     EXPECT_TRUE (list->getNextButton().isEnabled());
 
     input->click (list->getPreviousButton());
-    ASSERT_TRUE (UiTest::pumpUntil ([this, first] { return livePath() == first.getFullPathName(); }));
+    ASSERT_TRUE (UiTest::pumpUntil ([this, first] { return livePath() == first.getFullPathName(); }))
+        << "the click on previous never loaded the first preset";
     EXPECT_NEAR (gainParameter(), 0.1f, 1.0e-5f);
     EXPECT_FALSE (list->getPreviousButton().isEnabled());
 }

@@ -19,22 +19,6 @@ struct PresetMenuTest : public PresetPanelsFixture
         alerts->shown.clear();
         return warm;
     }
-
-    static float gainIn (const juce::File& file)
-    {
-        auto reader = ProcessorTestSupport::makeProcessor();
-        EXPECT_EQ (reader->loadPresetFile (file), PatchResult::presetApplied) << file.getFullPathName();
-        return reader->getParameterByIndex (LowgrinderParameters::gainIndex)->getValue();
-    }
-
-    /** Answers the open save dialog with a file (or a cancel, with a default juce::File). */
-    void answerDialog (const juce::File& chosen)
-    {
-        ASSERT_EQ (chooserRequests->size(), 1u);
-        auto request = chooserRequests->back();
-        chooserRequests->clear();
-        request.done (chosen);
-    }
 };
 
 juce::StringArray describe (const juce::PopupMenu& menu)

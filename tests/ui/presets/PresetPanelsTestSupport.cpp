@@ -86,4 +86,18 @@ float PresetPanelsFixture::gainParameter() const
 {
     return processor->getParameterByIndex (LowgrinderParameters::gainIndex)->getValue();
 }
+void PresetPanelsFixture::answerDialog (const juce::File& chosen)
+{
+    ASSERT_EQ (chooserRequests->size(), 1u);
+    auto request = chooserRequests->back();
+    chooserRequests->clear();
+    request.done (chosen);
+}
+
+float PresetPanelsFixture::gainIn (const juce::File& file)
+{
+    auto reader = ProcessorTestSupport::makeProcessor();
+    EXPECT_EQ (reader->loadPresetFile (file), PatchResult::presetApplied) << file.getFullPathName();
+    return reader->getParameterByIndex (LowgrinderParameters::gainIndex)->getValue();
+}
 } // namespace PresetPanelsTest

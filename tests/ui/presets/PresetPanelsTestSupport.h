@@ -88,6 +88,10 @@ protected:
     float gainParameter() const;
     /** Answers the last box shown and forgets it. */
     void answerLastAlert (int result);
+    /** Answers the open save dialog with a file (or a cancel, with a default juce::File). */
+    void answerDialog (const juce::File& chosen);
+    /** The gain a preset file gives a fresh processor that loads it. */
+    static float gainIn (const juce::File& file);
 
     std::unique_ptr<PresetsTestSupport::ScratchRoots> scratch;
     std::unique_ptr<TonvaleLowgrinderAudioProcessor> processor;

@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include <memory>
+
 namespace UiTest
 {
 void pumpMessages (int milliseconds)
@@ -20,6 +22,76 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     }
 
     return true;
+}
+
+bool handlePendingMessages (int rounds)
+{
+    // The message queue is first in, first out: once a message posted now has run, so has every
+    // message posted before it.
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto handled = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+
+        if (! pumpUntil ([handled] { return *handled; }))
+            return false;
+    }
+
+    return true;
+}
+
+bool waitForTimersDueWithin (int milliseconds)
+{
+    struct Marker final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            fired = true;
+        }
+
+        bool fired = false;
+    };
+
+    Marker marker;
+    marker.startTimer (milliseconds);
+    return pumpUntil ([&marker] { return marker.fired; }, milliseconds + eventDeadlineMilliseconds);
+}
+
+bool waitForPendingPaints (juce::Component& anyComponentInTheWindow)
+{
+    /** One pixel that says when it was painted. JUCE paints every region asked for so far in one
+        pass, so once this has been painted, everything asked before it has been too. */
+    struct PaintMarker final : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::black);
+            painted = true;
+        }
+
+        bool painted = false;
+    };
+
+    auto* window = anyComponentInTheWindow.getTopLevelComponent();
+
+    if (window == nullptr || window->getPeer() == nullptr)
+        return false;
+
+    PaintMarker marker;
+    marker.setBounds (window->getWidth() - 1, window->getHeight() - 1, 1, 1);
+    marker.setAlwaysOnTop (true);
+    window->addAndMakeVisible (marker);
+    marker.repaint();
+
+    const auto painted = pumpUntil ([&marker] { return marker.painted; });
+    window->removeChildComponent (&marker);
+    return painted;
+}
+
+int openFileDescriptors()
+{
+    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
 }
 
 juce::Colour frameCodeColour (int frame)
@@ -91,12 +163,13 @@ juce::Point<float> PeerInput::toPeer (juce::Component& target, juce::Point<float
     return peer().globalToLocal (target.localPointToGlobal (localPosition));
 }
 
-void PeerInput::send (juce::Point<float> peerPosition, juce::ModifierKeys buttons, juce::int64 millisecondsSinceLast)
+void PeerInput::send (juce::Point<float> peerPosition, juce::ModifierKeys buttons, juce::int64 millisecondsSinceLast,
+                      bool globalStateFollows)
 {
     position = peerPosition;
     buttonsDown = buttons;
     time += millisecondsSinceLast;
-    juce::ModifierKeys::currentModifiers = buttons;
+    juce::ModifierKeys::currentModifiers = globalStateFollows ? buttons : juce::ModifierKeys();
 
     // JUCE asks the window system where the pointer is (hover tests), so the real pointer goes along.
     // The motion this causes reaches the window when the loop is next pumped, without any buttons:
@@ -136,6 +209,13 @@ void PeerInput::click (juce::Component& target, juce::ModifierKeys buttons)
 {
     moveToCentre (target);
     press (buttons);
+    release();
+}
+
+void PeerInput::quickClick (juce::Component& target, juce::ModifierKeys buttons)
+{
+    moveToCentre (target);
+    send (position, buttons, 1000, false);
     release();
 }
 
@@ -187,7 +267,7 @@ void DesktopWindowTest::SetUp()
 
     // Pop-up menus close at once unless the process counts as the foreground one, which it does
     // once one of its windows has the focus.
-    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 3000))
+    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }))
         << "no window of the test got the keyboard focus";
 
     input = std::make_unique<PeerInput> (window);
@@ -211,11 +291,19 @@ void DesktopWindowTest::dismissModalComponents()
 {
     auto* manager = juce::ModalComponentManager::getInstance();
 
-    for (int i = manager->getNumModalComponents(); --i >= 0;)
-        if (auto* modal = manager->getModalComponent (i))
-            modal->exitModalState (0);
+    // The callbacks (which delete menus and alerts, and may open another) come as messages.
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        for (int i = manager->getNumModalComponents(); --i >= 0;)
+            if (auto* modal = manager->getModalComponent (i))
+                modal->exitModalState (0);
 
-    pumpUntil ([manager] { return manager->getNumModalComponents() == 0; }, 1000);
-    pumpMessages (20);
+        EXPECT_TRUE (handlePendingMessages()) << "the closed modal components' callbacks never ran";
+
+        if (manager->getNumModalComponents() == 0)
+            break;
+    }
+
+    EXPECT_EQ (manager->getNumModalComponents(), 0) << "a modal component kept coming back";
 }
 } // namespace UiTest

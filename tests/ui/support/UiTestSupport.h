@@ -8,11 +8,39 @@
 /** Helpers shared by the GUI test programs. Everything runs on the message thread (the test's own). */
 namespace UiTest
 {
-/** Runs the message loop for the given time. */
+/** How long a test waits for something it needs (a window mapped, a menu shown, a message
+    handled, a repaint done) before it gives up: long enough for a sanitizer build on a machine whose
+    every core is busy. Only a failing test waits this long. */
+constexpr int eventDeadlineMilliseconds = 30000;
+
+/** Runs the message loop for the given time. Wait for what the test needs instead (pumpUntil,
+    handlePendingMessages, waitForPendingPaints): a loaded machine may handle nothing in that time. */
 void pumpMessages (int milliseconds);
 
-/** Runs the message loop until the condition holds or the time is up; returns the condition. */
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 2000);
+/** Runs the message loop until the condition holds or the deadline passes; returns the condition.
+    Say in the failure message what never came. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = eventDeadlineMilliseconds);
+
+/** Runs the message loop until every message posted so far has been handled, and the messages those
+    posted in turn, `rounds` deep (an async update whose callback sends an action message is two).
+    Use it before checking that something did NOT happen. False when the deadline passed first. */
+bool handlePendingMessages (int rounds = 3);
+
+/** Runs the message loop until a timer started now with the given interval has fired. JUCE calls
+    timers in the order they fall due, so every timer due by then (a menu's watch on the pointer, a
+    meter's refresh) has fired too. False when the deadline passed first. */
+bool waitForTimersDueWithin (int milliseconds);
+
+/** Runs the message loop until every repaint asked of the component's window so far has been
+    painted (JUCE paints from a timer, and after the X server has taken the last picture). It paints
+    the window's bottom-right pixel to find out: keep the components under test off it. False when the
+    deadline passed first. */
+bool waitForPendingPaints (juce::Component& anyComponentInTheWindow);
+
+/** How many file descriptors the process has open. A report that comes through a pipe (a launched
+    opener's exit status) is over once its pipe is closed, so a test can wait for the count to come
+    back to what it was before the launches. */
+int openFileDescriptors();
 
 /** A film strip whose frame k is filled with frameCodeColour (k): the frame a widget shows can be
     read back from any pixel of it. At most 256 frames. */
@@ -47,6 +75,14 @@ public:
     void release();
     /** Moves over the component's centre, presses and releases there. */
     void click (juce::Component& target, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    /** A click at the component's centre as a user's quick one lands on a menu that opens under the
+        pointer on the press (a right-click on a MIDI-learn knob). JUCE's menus take a release that
+        comes more than 250 ms after they opened, with the pointer on them, as the end of a
+        press-and-hold, and pick the item under the pointer; a loaded machine can take that long
+        between our press and our release. Here the press leaves the global button state released
+        (as it is again an instant later), which is what the menu asks: the widget still gets its
+        press with the buttons given, and the menu stays open for the test to answer. */
+    void quickClick (juce::Component& target, juce::ModifierKeys buttons);
     /** Two clicks at the component's centre close enough in time to count as a double-click. */
     void doubleClick (juce::Component& target);
     /** Moves the pointer off the window. */
@@ -58,7 +94,8 @@ public:
     bool pressKey (const juce::KeyPress& key);
 
 private:
-    void send (juce::Point<float> peerPosition, juce::ModifierKeys buttons, juce::int64 millisecondsSinceLast = 1000);
+    void send (juce::Point<float> peerPosition, juce::ModifierKeys buttons, juce::int64 millisecondsSinceLast = 1000,
+               bool globalStateFollows = true);
     juce::Point<float> toPeer (juce::Component& target, juce::Point<float> localPosition) const;
     juce::ComponentPeer& peer() const;
 

@@ -114,7 +114,10 @@ protected:
     {
         auto* manager = juce::ModalComponentManager::getInstance();
         if (! UiTest::pumpUntil ([manager] { return manager->getNumModalComponents() > 0; }))
+        {
+            ADD_FAILURE() << "no box was shown";
             return nullptr;
+        }
 
         return dynamic_cast<juce::AlertWindow*> (manager->getModalComponent (0));
     }
@@ -130,7 +133,7 @@ protected:
 
     std::optional<int> waitForResult()
     {
-        UiTest::pumpUntil ([this] { return result.has_value(); });
+        EXPECT_TRUE (UiTest::pumpUntil ([this] { return result.has_value(); })) << "the box's answer never came";
         return result;
     }
 
@@ -198,7 +201,7 @@ TEST_F (AlertWindows, FirstPressCountsWhenBothButtonsArePressedBeforeTheBoxClose
 
     buttonOf (*box, "NO")->triggerClick();
     buttonOf (*box, "YES")->triggerClick();
-    UiTest::pumpMessages (50);
+    ASSERT_TRUE (UiTest::handlePendingMessages()) << "the two clicks were never handled";
 
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
         box->exitModalState (0);
@@ -237,5 +240,6 @@ TEST_F (AlertWindows, BoxWithoutOwnerOrCallbackStillShowsAndCloses)
     EXPECT_TRUE (box->isOnDesktop());
 
     UiTest::PeerInput (*box).click (*buttonOf (*box, "OK"));
-    EXPECT_TRUE (UiTest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (UiTest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }))
+        << "the box never closed";
 }

@@ -180,14 +180,15 @@ TEST (FourStateButtons, LampRepaintsOnlyWhenItChanges)
     lamp.setImage (fourFrameStrip());
     lamp.setBounds (0, 0, frameWidth, frameHeight);
     window.addAndMakeVisible (lamp);
-    UiTest::pumpMessages (100);
+    ASSERT_TRUE (UiTest::pumpUntil ([&lamp] { return lamp.paints > 0; })) << "the window was never painted";
+    ASSERT_TRUE (UiTest::waitForPendingPaints (window)) << "the first paints never finished";
 
     // The lamp starts remembered as lit, so even the first "off" repaints.
     for (const auto& step : { std::pair { false, true }, { false, false }, { true, true }, { true, false } })
     {
         lamp.paints = 0;
         lamp.setLedState (step.first);
-        UiTest::pumpMessages (60);
+        ASSERT_TRUE (UiTest::waitForPendingPaints (window)) << "the window's repaints never came";
         EXPECT_EQ (lamp.paints > 0, step.second) << "lamp " << step.first;
     }
 

@@ -156,13 +156,16 @@ TEST_F (LauncherReportTest, OpenOrExplainAlertsWithTheTargetAndTheReasonWhileIts
     Morvex::Platform::setLauncher (std::make_unique<XdgOpenLauncher> (
         opener ("slow-xdg-open", "i=0\nwhile [ ! -e '" + go.getFullPathName() + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\ntouch '"
                                     + finished.getFullPathName() + "'\nexit 3")));
+    const auto descriptorsBefore = UiTest::openFileDescriptors();
     {
         juce::Component shortLived;
         Morvex::Platform::openOrExplain (document.getFullPathName(), &shortLived);
     }
     ASSERT_TRUE (go.create());
     ASSERT_TRUE (UiTest::pumpUntil ([&finished] { return finished.exists(); }, answerDeadlineMs)) << "the opener never finished";
-    UiTest::pumpMessages (100);
+    // Its outcome comes through a pipe that is closed once it has been told.
+    ASSERT_TRUE (UiTest::pumpUntil ([descriptorsBefore] { return UiTest::openFileDescriptors() <= descriptorsBefore; }, answerDeadlineMs))
+        << "the opener's outcome never came";
     EXPECT_TRUE (alerts.shown.empty());
     Morvex::Platform::setLauncher (nullptr);
 }

@@ -529,8 +529,9 @@ TEST_F (LookAndFeelInWindow, PopupMenuStaysOpenModallyAndIsDrawnWithTheLibraryLo
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), [&result] (int r) { result = r; });
 
     auto* manager = juce::ModalComponentManager::getInstance();
-    ASSERT_TRUE (UiTest::pumpUntil ([manager] { return manager->getNumModalComponents() > 0; }));
-    UiTest::pumpMessages (100);
+    ASSERT_TRUE (UiTest::pumpUntil ([manager] { return manager->getNumModalComponents() > 0; })) << "the menu never opened";
+    // The menu checks the pointer and the focus on a timer and closes when its process is not in front.
+    ASSERT_TRUE (UiTest::waitForTimersDueWithin (100)) << "the menu's timer never came round";
     ASSERT_EQ (manager->getNumModalComponents(), 1) << "the menu is not dismissed at once";
     EXPECT_FALSE (result.has_value());
 
@@ -539,6 +540,6 @@ TEST_F (LookAndFeelInWindow, PopupMenuStaysOpenModallyAndIsDrawnWithTheLibraryLo
     EXPECT_EQ (picture.getPixelAt (picture.getWidth() - 4, picture.getHeight() / 2).getARGB(), 0xff171717u);
 
     menuWindow->exitModalState (2);
-    EXPECT_TRUE (UiTest::pumpUntil ([&result] { return result.has_value(); }));
+    EXPECT_TRUE (UiTest::pumpUntil ([&result] { return result.has_value(); })) << "the menu's answer never came";
     EXPECT_EQ (result, 2);
 }
