@@ -483,8 +483,10 @@ void TonvaleLowgrinderAudioProcessor::putProgramInPlaceOnAudioThread (int index)
 
 void TonvaleLowgrinderAudioProcessor::announceParameterValues()
 {
-    // After any whole load in progress, so that what goes out is never older than what it announced.
-    const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
+    // One announcer at a time (the worker's and a host thread's). Not under the load lock: a block
+    // tries that one to put a program in place, and must not find it held for an announcement. A
+    // value that changes meanwhile goes out again with that change.
+    const std::lock_guard<std::mutex> announcing (announceMutex);
     announcingThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
 
     for (auto* parameter : parameterObjects)

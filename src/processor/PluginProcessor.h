@@ -287,6 +287,8 @@ private:
     static constexpr double maxWaitForBlocksMilliseconds = 1000.0;
     /** The thread announcing values that the processor holds already (its own listener ignores them). */
     std::atomic<juce::Thread::ThreadID> announcingThread { nullptr };
+    /** Serialises announceParameterValues; never taken on the audio thread. */
+    std::mutex announceMutex;
 
     /** Serialises whole-program loads and state snapshots. The audio thread only tries it, to
         select a program its host sent (a later block tries again). */
