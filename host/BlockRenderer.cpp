@@ -67,6 +67,31 @@ private:
     bool quit = false;
     std::thread thread;
 };
+/** The transport of a host playing its timeline from the render's first sample, as a host's is
+    while it plays or bounces: a plug-in then takes parameter values from the audio stream only, not
+    also from its edit controller (JUCE's VST3 wrapper does so while the transport stops, where a
+    value the controller passes on later than the stream would land at a place the clock chose). */
+class RenderPlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit RenderPlayHead (double sampleRateToUse) : sampleRate (sampleRateToUse) {}
+
+    void setBlockStart (juce::int64 sample) noexcept { blockStart.store (sample, std::memory_order_relaxed); }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const auto sample = blockStart.load (std::memory_order_relaxed);
+        PositionInfo position;
+        position.setIsPlaying (true);
+        position.setTimeInSamples (sample);
+        position.setTimeInSeconds (sampleRate > 0.0 ? (double) sample / sampleRate : 0.0);
+        return position;
+    }
+
+private:
+    const double sampleRate;
+    std::atomic<juce::int64> blockStart { 0 };
+};
 } // namespace
 
 void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize,
@@ -74,6 +99,9 @@ void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>
 {
     AutomationThread automation (onApplied);
     std::atomic<bool> finished { false };
+    RenderPlayHead playHead (instance.getSampleRate());
+    auto* const previousPlayHead = instance.getPlayHead();
+    instance.setPlayHead (&playHead);
 
     std::thread audioThread ([&]
     {
@@ -99,6 +127,7 @@ void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>
 
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), (int) start,
                                             (int) (end - start));
+            playHead.setBlockStart (start);
             {
                 const juce::ScopedLock lock (instance.getCallbackLock());
                 instance.processBlock (block, midi);
@@ -118,4 +147,5 @@ void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     audioThread.join();
+    instance.setPlayHead (previousPlayHead);
 }

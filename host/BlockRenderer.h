@@ -19,7 +19,8 @@ struct TimedChange
     loop going (when it is the message thread). Timed changes are applied between blocks from a
     second thread, as a host's automation is: a block ends where a change is due, the audio thread
     waits until the automation thread has set the value, then goes on, so every change lands on its
-    own sample on every run. Changes must be sorted by sample. */
+    own sample on every run. Changes must be sorted by sample. The host's transport plays meanwhile,
+    from the audio's first sample. */
 void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize,
                    const std::vector<TimedChange>& changes = {},
                    const std::function<void (const TimedChange&)>& onApplied = {});

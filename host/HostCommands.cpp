@@ -376,10 +376,13 @@ int runRender (const juce::StringArray& args)
 //==============================================================================
 int runCompare (const juce::StringArray& args)
 {
-    const auto arguments = parseCommand ("compare", Synopsis::compare, args, { { "--tolerance", 1 } }, 2);
+    const auto arguments = parseCommand ("compare", Synopsis::compare, args, { { "--tolerance", 1 }, { "--from", 1 }, { "--to", 1 } }, 2);
     const auto toleranceOption = arguments ? numberOption ("compare", *arguments, "--tolerance", "T", 0.0, HUGE_VAL, false, 0.0)
                                            : std::nullopt;
-    if (! toleranceOption)
+    const auto from = toleranceOption ? numberOption ("compare", *arguments, "--from", "SECONDS", 0.0, HUGE_VAL, false, 0.0)
+                                      : std::nullopt;
+    const auto to = from ? numberOption ("compare", *arguments, "--to", "SECONDS", 0.0, HUGE_VAL, false, HUGE_VAL) : std::nullopt;
+    if (! to)
         return ExitCode::usage;
 
     const auto& parsed = *arguments;
@@ -414,12 +417,19 @@ int runCompare (const juce::StringArray& args)
         return ExitCode::failed;
     }
 
+    // The samples of the window, the same in both files.
+    const auto first = (int) std::min ((double) a.getNumSamples(), std::ceil (*from * files[0].sampleRate));
+    const auto last = (int) std::min ((double) a.getNumSamples(), std::ceil (*to * files[0].sampleRate));
+
+    if (first >= last)
+        return reportError ("compare: the window holds no sample of " + parsed.positional[0], ExitCode::usage);
+
     double largest = 0.0;
-    int worstChannel = 0, worstSample = 0, mismatches = 0, nonFiniteA = 0, nonFiniteB = 0;
-    int firstMismatch = a.getNumSamples();
+    int worstChannel = 0, worstSample = first, mismatches = 0, nonFiniteA = 0, nonFiniteB = 0;
+    int firstMismatch = last;
 
     for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int i = first; i < last; ++i)
         {
             const auto x = a.getSample (c, i), y = b.getSample (c, i);
             nonFiniteA += std::isfinite (x) ? 0 : 1;
@@ -443,7 +453,7 @@ int runCompare (const juce::StringArray& args)
     // Below the tolerance the largest difference is still worth seeing.
     if (mismatches == 0)
         for (int c = 0; c < a.getNumChannels(); ++c)
-            for (int i = 0; i < a.getNumSamples(); ++i)
+            for (int i = first; i < last; ++i)
                 if (std::isfinite (a.getSample (c, i)) && std::isfinite (b.getSample (c, i)))
                     largest = std::max (largest, std::abs ((double) a.getSample (c, i) - (double) b.getSample (c, i)));
 

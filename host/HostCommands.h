@@ -25,7 +25,7 @@ namespace Synopsis
 constexpr const char* info = "PLUGIN";
 constexpr const char* check = "PLUGIN [--repeat N] [--seed S] [--only NAME]";
 constexpr const char* render = "PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]... [--not-offline]";
-constexpr const char* compare = "A.wav B.wav [--tolerance T]";
+constexpr const char* compare = "A.wav B.wav [--tolerance T] [--from SECONDS] [--to SECONDS]";
 constexpr const char* steps = "FILE.wav [--from SECONDS] [--to SECONDS]";
 constexpr const char* heard = "IN.wav OUT.wav [--from SECONDS] [--to SECONDS]";
 constexpr const char* editor = "PLUGIN OUT.png [--set NAME=VALUE]... [--scale S] [--settings] [--page A|B] [--about] [--hover KNOB]";

@@ -32,7 +32,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
 # pictures (hostile home folders included; their readers run under the sanitizers in the unit tests)
 # and the command-line table add nothing under a sanitizer, and installing is the release build's.
 run_flavour build-asan address,undefined \
-    '^(host\.((VST3|LV2)\.(info|render|clicks|offline|wallclock|editor_command|hostile_files)|errors|lv2-metadata-step)|install\..*)$' \
+    '^(host\.((VST3|LV2)\.(info|render|clicks|offline|wallclock|programs|editor_command|hostile_files)|errors|lv2-metadata-step)|install\..*)$' \
     lowgrinder_artwork_tests lowgrinder_gui_tests TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2 lowgrinder_host \
     lowgrinder_lilv_host lowgrinder_lilv_values_tests lowgrinder_lv2_library_tests
 echo "== ThreadSanitizer =="

@@ -51,10 +51,12 @@ int takeBlockSlot (juce::Thread::ThreadID thread) noexcept
 } // namespace
 
 AudioThreadHandOff::AudioThreadHandOff (std::function<void()> applyParametersToUse,
-                                        std::function<void (int)> loadProgramToUse)
+                                        std::function<void (int)> loadProgramToUse,
+                                        std::function<void()> announceValuesToUse)
     : juce::Thread ("Lowgrinder hand-off"),
       applyParameters (std::move (applyParametersToUse)),
-      loadProgram (std::move (loadProgramToUse))
+      loadProgram (std::move (loadProgramToUse)),
+      announceValues (std::move (announceValuesToUse))
 {
     sem_init (&semaphore, 0, 0);
 }
@@ -117,6 +119,12 @@ void AudioThreadHandOff::deferProgram (int index) noexcept
     wake();
 }
 
+void AudioThreadHandOff::deferAnnouncement() noexcept
+{
+    pendingAnnouncement.store (true, std::memory_order_release);
+    wake();
+}
+
 std::uint32_t AudioThreadHandOff::takeParameters() noexcept
 {
     return pendingParameters.exchange (0, std::memory_order_acq_rel);
@@ -130,7 +138,7 @@ void AudioThreadHandOff::cancelProgram() noexcept
 bool AudioThreadHandOff::hasPendingWork() const noexcept
 {
     return working.load (std::memory_order_acquire) || pendingParameters.load (std::memory_order_acquire) != 0
-           || pendingProgram.load (std::memory_order_acquire) >= 0;
+           || pendingProgram.load (std::memory_order_acquire) >= 0 || pendingAnnouncement.load (std::memory_order_acquire);
 }
 
 void AudioThreadHandOff::wake() noexcept
@@ -159,6 +167,9 @@ void AudioThreadHandOff::run()
 
         if (pendingParameters.load (std::memory_order_acquire) != 0)
             applyParameters();
+
+        if (pendingAnnouncement.exchange (false, std::memory_order_acq_rel))
+            announceValues();
 
         working.store (false, std::memory_order_release);
     }

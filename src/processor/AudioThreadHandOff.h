@@ -19,15 +19,19 @@
     Which thread is the audio thread: any thread inside a block (BlockScope), and, for parameter
     changes, any thread other than the message thread. That covers the whole of a host's process
     call in every format, its first call on a new thread included; a change from some other host
-    thread is merely applied a moment later by the worker. Program changes are handed over only
-    from inside a block: anywhere else they run at once, on the host's own thread, so that what
-    the host reads back and saves follows the order it made its calls in. */
+    thread is merely applied a moment later by the worker. Our VST3 wrapper holds a BlockScope for
+    its whole audio call, so that a program the host automates in its audio stream is known to come
+    from the audio thread. Program changes are taken for the audio thread's only from inside a
+    block: anywhere else they run at once, on the host's own thread, so that what the host reads
+    back and saves follows the order it made its calls in. */
 class AudioThreadHandOff : private juce::Thread
 {
 public:
     /** applyParameters runs when parameters were marked (it takes the marks with takeParameters);
-        loadProgram runs for a requested program. */
-    AudioThreadHandOff (std::function<void()> applyParameters, std::function<void (int)> loadProgram);
+        loadProgram runs for a requested program; announceValues runs after a program was put in
+        place on the audio thread, to tell the host the values it brought. */
+    AudioThreadHandOff (std::function<void()> applyParameters, std::function<void (int)> loadProgram,
+                        std::function<void()> announceValues);
     ~AudioThreadHandOff() override;
 
     /** Starts the worker if it isn't running. Call off the audio thread. */
@@ -61,6 +65,9 @@ public:
     /** Audio thread: the program change is left to the worker (the newest request wins). */
     void deferProgram (int index) noexcept;
 
+    /** Audio thread: the values of a program put in place there are announced by the worker. */
+    void deferAnnouncement() noexcept;
+
     /** The parameter marks, cleared: one bit per index. */
     std::uint32_t takeParameters() noexcept;
 
@@ -76,8 +83,10 @@ private:
 
     std::function<void()> applyParameters;
     std::function<void (int)> loadProgram;
+    std::function<void()> announceValues;
     std::atomic<std::uint32_t> pendingParameters { 0 };
     std::atomic<int> pendingProgram { -1 };
+    std::atomic<bool> pendingAnnouncement { false };
     std::atomic<bool> working { false };
     sem_t semaphore;
 };

@@ -5,6 +5,7 @@
 #include "ScopedSuspend.h"
 
 #include <cmath>
+#include <thread>
 #include <utility>
 
 using namespace LowgrinderParameters;
@@ -111,6 +112,9 @@ void TonvaleLowgrinderAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
         return;
     }
 
+    // A program this block is to put in place (see setCurrentProgram).
+    selectProgramsForBlock();
+
     if (numInputs <= 1)
     {
         drive.processMono (buffer.getWritePointer (0), numSamples);
@@ -152,6 +156,9 @@ bool TonvaleLowgrinderAudioProcessor::isBusesLayoutSupported (const BusesLayout&
 void TonvaleLowgrinderAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     if (parameterIndex < 0 || parameterIndex >= parameterMirrors.size())
+        return;
+
+    if (announcingThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
         return;
 
     handleParameterChange (parameterIndex, newValue);
@@ -317,16 +324,30 @@ void TonvaleLowgrinderAudioProcessor::setCurrentProgram (int index)
     if (! ProgramTable::isValidProgram (index))
         return;
 
-    // A program change suspends processing and takes the load lock: from inside a block the
-    // worker does it. Anywhere else it runs here and now, so that a save or restore the host makes
-    // next sees it done, and the host hears of the new values on its own thread.
+    // Inside a block (a program the host automates in its audio stream) nothing may wait: see
+    // selectProgramAskedForOnAudioThread. Anywhere else it runs here and now, so that a save or
+    // restore the host makes next sees it done, and the host hears of the new values on its own
+    // thread.
     if (AudioThreadHandOff::isInsideBlock())
     {
-        handOff.deferProgram (index);
+        handOff.cancelProgram();
+        audioThreadProgram.store (index, std::memory_order_release);
+        selectProgramAskedForOnAudioThread();
         return;
     }
 
     const std::lock_guard<std::recursive_mutex> load (programLoadMutex);
+
+    // A host that sends a program change in its audio stream may also set it on its own thread, in
+    // its own time (JUCE's host does, on a timer): the program its audio stream selected meanwhile is
+    // the one it asks for, and loading it again would only put it in place a second time, later.
+    // The host hears of its values here all the same, as after any load it makes on its thread.
+    if (index == currentProgram.load (std::memory_order_relaxed) && programFromAudioStream.load (std::memory_order_acquire))
+    {
+        announceParameterValues();
+        return;
+    }
+
     setCurrentProgramWhileLoading (index);
 }
 
@@ -342,6 +363,11 @@ void TonvaleLowgrinderAudioProcessor::setCurrentProgramWhileLoading (int index)
 
 void TonvaleLowgrinderAudioProcessor::loadActiveChannelIntoParameters()
 {
+    programFromAudioStream.store (false, std::memory_order_release);
+
+    if (handCurrentProgramToBlocks())
+        return;
+
     {
         const ScopedSuspend suspend (*this);
         modelCommitted.store (false, std::memory_order_release);
@@ -354,6 +380,119 @@ void TonvaleLowgrinderAudioProcessor::loadActiveChannelIntoParameters()
 
     // Left to the blocks when they outrun the clock: the load ends once they have it in place.
     drive.waitForRequestedInitialise();
+}
+
+bool TonvaleLowgrinderAudioProcessor::handCurrentProgramToBlocks()
+{
+    // While the blocks outrun the clock (a render faster than real time, declared offline or not),
+    // suspending them for the length of a load on the clock would leave seconds of audio silent,
+    // and the change would land wherever the clock put it. The next block puts the whole program in
+    // place instead, from the table, without waiting for anything: the blocks before it play the
+    // program they have, the ones after it the new one. The load waits for that block, holding the
+    // load lock for it, and then tells the host the values here and now.
+    if (! prepared.load (std::memory_order_acquire) || ! drive.blocksOutrunTheClock() || drive.runsBlocksOnThisThread())
+        return false;
+
+    const auto index = currentProgram.load (std::memory_order_relaxed);
+    delegatedProgram.store (index, std::memory_order_release);
+
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + maxWaitForBlocksMilliseconds;
+
+    while (delegatedProgram.load (std::memory_order_acquire) == index && drive.blocksOutrunTheClock()
+           && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+        std::this_thread::yield();
+
+    // No block came for it (the host stopped or suspended them): it is loaded here after all.
+    if (delegatedProgram.exchange (-1, std::memory_order_acq_rel) == index)
+        return false;
+
+    drive.waitForRequestedInitialise();
+    announceParameterValues();
+    return true;
+}
+
+void TonvaleLowgrinderAudioProcessor::selectProgramAskedForOnAudioThread() noexcept
+{
+    if (audioThreadProgram.load (std::memory_order_acquire) < 0)
+        return;
+
+    // At real-time pace the worker loads it as any other thread would: suspended, the blocks
+    // silent for the moment the load takes, the model pushed on the worker. Offline, or while the
+    // blocks outrun the clock, a load on the worker would leave them silent for as long as it runs
+    // on the clock (seconds of audio) and land at a different place in every render: the program
+    // is selected here and put in place by the block that follows, at the same place every time.
+    if (! prepared.load (std::memory_order_acquire) || ! (drive.isNonRealtime() || drive.blocksOutrunTheClock()))
+    {
+        const auto index = audioThreadProgram.exchange (-1, std::memory_order_acq_rel);
+        if (index >= 0)
+            handOff.deferProgram (index);
+        return;
+    }
+
+    // A whole load on another thread holds the lock for its length: a later block tries again.
+    const std::unique_lock<std::recursive_mutex> load (programLoadMutex, std::try_to_lock);
+    if (! load.owns_lock())
+        return;
+
+    // Taken under the lock: a state restore forgets a program asked for before it.
+    const auto index = audioThreadProgram.exchange (-1, std::memory_order_acq_rel);
+    if (! ProgramTable::isValidProgram (index))
+        return;
+
+    putProgramInPlaceOnAudioThread (index);
+    programFromAudioStream.store (true, std::memory_order_release);
+    handOff.deferAnnouncement();
+}
+
+void TonvaleLowgrinderAudioProcessor::selectProgramsForBlock() noexcept
+{
+    // Handed over by a load that holds the load lock and waits for this block.
+    if (auto index = delegatedProgram.load (std::memory_order_acquire); index >= 0)
+    {
+        putProgramInPlaceOnAudioThread (index);
+
+        // The same program asked for in this call's audio stream is this one.
+        auto asked = index;
+        audioThreadProgram.compare_exchange_strong (asked, -1, std::memory_order_acq_rel);
+        delegatedProgram.compare_exchange_strong (index, -1, std::memory_order_acq_rel);
+    }
+
+    // Asked for in an earlier call while a whole load held the lock.
+    selectProgramAskedForOnAudioThread();
+}
+
+void TonvaleLowgrinderAudioProcessor::putProgramInPlaceOnAudioThread (int index) noexcept
+{
+    currentProgram.store (index, std::memory_order_relaxed);
+
+    // The parameters take the values without telling anyone (that locks; the host hears of them
+    // afterwards), the model takes them all at once, and this block (or the next, if it cannot have
+    // the circuit's controls) resets and initialises it as a push would.
+    for (int k = 0; k < numParameters; ++k)
+    {
+        parameterObjects[(size_t) k]->setValue (programs.getActiveValue (index, k));
+        drive.setParameter (k, getModelValue (k));
+    }
+
+    drive.requestResetAndInitialise();
+
+    controlsRefreshPending.store (true, std::memory_order_relaxed);
+    presetDisplayRefreshPending.store (true, std::memory_order_relaxed);
+    modifiedCheckPending.store (true, std::memory_order_relaxed);
+}
+
+void TonvaleLowgrinderAudioProcessor::announceParameterValues()
+{
+    // One announcer at a time (the worker's and a host thread's). Not under the load lock: a block
+    // tries that one to put a program in place, and must not find it held for an announcement. A
+    // value that changes meanwhile goes out again with that change.
+    const std::lock_guard<std::mutex> announcing (announceMutex);
+    announcingThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+
+    for (auto* parameter : parameterObjects)
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    announcingThread.store (nullptr, std::memory_order_relaxed);
 }
 
 const juce::String TonvaleLowgrinderAudioProcessor::getProgramName (int index)
@@ -427,7 +566,10 @@ void TonvaleLowgrinderAudioProcessor::setStateInformation (const void* data, int
 
     // The host restores after it asked for a program change: the restored state wins.
     if (lastState != nullptr)
+    {
         handOff.cancelProgram();
+        audioThreadProgram.store (-1, std::memory_order_release);
+    }
 
     if (lastState != nullptr)
         loadPatchXml (lastState.get(), false);

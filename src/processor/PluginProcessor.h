@@ -52,8 +52,11 @@ constexpr int stateApplied = 5;
     just before it; it never blocks (see AudioThreadHandOff for how it is recognised). Program table
     values, active channels, the current program and every flag are atomics. Whole-program loads
     (program change, preset load, A/B switch, state and current-program restore) are serialised
-    with one lock that the audio thread never takes, and exclude block processing through
-    suspendProcessing. Preset paths are guarded by a lock that only non-audio threads take.
+    with one lock that the audio thread never waits for, and exclude block processing through
+    suspendProcessing; while the blocks outrun the clock, a program change, A/B switch or restore
+    leaves putting the program in place to the next block instead, and a program the host sends
+    in its audio stream is put in place by the block of that call (offline too). Preset paths are
+    guarded by a lock that only non-audio threads take.
 
     Offline (the host's setNonRealtime (true)): parameter changes are applied where they arrive,
     and the model finishes its transitions inside the audio calls, so a render is repeatable. */
@@ -85,7 +88,9 @@ public:
     int getNumPrograms() override;
     int getCurrentProgram() override;
     /** Selects a program (0..11) and loads its active channel into the parameters and the model;
-        other indices change nothing. */
+        other indices change nothing. Inside a block (a program the host automates in its audio
+        stream) it never waits: offline or while the blocks outrun the clock the program is put in
+        place there and by the block that follows; at real-time pace the worker loads it. */
     void setCurrentProgram (int index) override;
     /** The file name, without extension, of the program's active preset path; empty outside 0..11. */
     const juce::String getProgramName (int index) override;
@@ -242,6 +247,19 @@ public:
 
 private:
     void setCurrentProgramWhileLoading (int index);
+    /** Audio thread: selects the program asked for there (audioThreadProgram), unless a whole load
+        holds the load lock (a later block tries again). At real-time pace it is left to the worker. */
+    void selectProgramAskedForOnAudioThread() noexcept;
+    /** Audio thread, at the start of a block: a program handed over by a load, then one asked for. */
+    void selectProgramsForBlock() noexcept;
+    /** Audio thread: the program's active values into the parameters (quietly) and the model, which
+        the block then resets and initialises; raises the refresh flags. */
+    void putProgramInPlaceOnAudioThread (int index) noexcept;
+    /** A load of the current program (lock held) while the blocks outrun the clock: the next block
+        puts it in place; false when none did (blocks stopped), and the caller loads it itself. */
+    bool handCurrentProgramToBlocks();
+    /** Tells the host's side the parameters' values (the processor holds them already). */
+    void announceParameterValues();
     void loadActiveChannelIntoParameters();
     int loadPresetWhileLoading (const juce::XmlElement& properties);
     int loadWholeStateWhileLoading (const juce::XmlElement& root);
@@ -259,7 +277,21 @@ private:
     std::atomic<bool> prepared { false };
     std::atomic<bool> modelCommitted { false };
 
-    /** Serialises whole-program loads and state snapshots; never taken on the audio thread. */
+    /** A program asked for inside a block and not yet selected; -1 for none. */
+    std::atomic<int> audioThreadProgram { -1 };
+    /** A program a load (holding the load lock) leaves to the next block; -1 for none. */
+    std::atomic<int> delegatedProgram { -1 };
+    /** The current program was selected in the host's audio stream, and no whole load came since. */
+    std::atomic<bool> programFromAudioStream { false };
+    /** How long a load waits on the clock for blocks that outrun it, at the most. */
+    static constexpr double maxWaitForBlocksMilliseconds = 1000.0;
+    /** The thread announcing values that the processor holds already (its own listener ignores them). */
+    std::atomic<juce::Thread::ThreadID> announcingThread { nullptr };
+    /** Serialises announceParameterValues; never taken on the audio thread. */
+    std::mutex announceMutex;
+
+    /** Serialises whole-program loads and state snapshots. The audio thread only tries it, to
+        select a program its host sent (a later block tries again). */
     mutable std::recursive_mutex programLoadMutex;
 
     /** The worker's side: applies the parameters marked on the audio thread. */
@@ -267,7 +299,8 @@ private:
 
     /** Applies on a worker what arrives on the audio thread; declared last, so it stops first. */
     AudioThreadHandOff handOff { [this] { applyHandedOverParameters(); },
-                                 [this] (int program) { setCurrentProgram (program); } };
+                                 [this] (int program) { setCurrentProgram (program); },
+                                 [this] { announceParameterValues(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvaleLowgrinderAudioProcessor)
 };

@@ -73,7 +73,7 @@ TonvaleLowgrinderAudioProcessorEditor::TonvaleLowgrinderAudioProcessorEditor (To
         knob->setValue (parameter->get(), juce::dontSendNotification);
         knob->setDoubleClickReturnValue (true, 0.5);
         knob->setLookAndFeel (&popupDisplayLookAndFeel_);
-        knob->setPopupDisplayEnabled (true, true, effectContainer_.get(), 2000);
+        effectContainer_->holdBubblesOf (*knob, 2000);
         knob->onValueChange = [parameter, k = knob.get()] { *parameter = (float) k->getValue(); };
     };
 
@@ -104,7 +104,7 @@ TonvaleLowgrinderAudioProcessorEditor::TonvaleLowgrinderAudioProcessorEditor (To
     addAndMakeVisible (*bubbleLayer_);
 
     for (auto* knob : { &settingsPanel_->getInputKnob(), &settingsPanel_->getDryWetKnob() })
-        knob->setPopupDisplayEnabled (true, true, bubbleLayer_.get(), 2000);
+        bubbleLayer_->holdBubblesOf (*knob, 2000);
 
     auto& inputKnob = settingsPanel_->getInputKnob();
     inputKnob.setValue (processor.inputVol->get(), juce::dontSendNotification);

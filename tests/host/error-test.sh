@@ -66,6 +66,8 @@ cases=(
     '1|no such file|compare in.wav nothing.wav'
     '2|the window holds no step|steps in.wav --from 5'
     '1|first difference: sample 0 .*the files differ|compare in.wav louder.wav'
+    '1|first difference: sample 4800 \(0.100000 s\).*the files differ: 4800 sample|compare in.wav louder.wav --from 0.1 --to 0.2'
+    '2|compare: the window holds no sample|compare in.wav in.wav --from 0.3'
     '2|heard takes IN.wav OUT.wav|heard in.wav'
     '1|stereo.wav is not a render of in.wav|heard in.wav stereo.wav'
     '2|the window holds no sample|heard in.wav in.wav --from 5'

@@ -1,9 +1,11 @@
 #include "ProcessorTestSupport.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -181,5 +183,269 @@ TEST (WholeLoadPace, ALoadLeftToFastBlocksReturnsWithTheProgramInPlace)
 
         running = false;
         audio.join();
+    }
+}
+
+namespace
+{
+/** The last value the host was told of each parameter, as a wrapper passes announcements on. */
+class HostValues : public juce::AudioProcessorListener
+{
+public:
+    explicit HostValues (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostValues() override { processor.removeListener (this); }
+
+    float get (int index) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return values[(size_t) index];
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (index >= 0 && index < 9)
+            values[(size_t) index] = value;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+private:
+    juce::AudioProcessor& processor;
+    mutable std::mutex mutex;
+    std::array<float, 9> values {};
+};
+
+enum class Pace
+{
+    offline,
+    fastNotDeclared,
+    realTime
+};
+
+const char* describe (Pace pace)
+{
+    return pace == Pace::offline ? "offline" : pace == Pace::fastNotDeclared ? "far faster than real time, not declared" : "real-time pace";
+}
+} // namespace
+
+/** A program the host sends in its audio stream (the VST3 wrapper asks for it inside its audio
+    call, before the block): offline and while the blocks outrun the clock, the block of that call
+    already plays it, exactly as a new instance prepared with it does, at the same place in every
+    render; at real-time pace the worker loads it, and the blocks after that play it. Either way the
+    processor goes on processing, and the host is told the new values. */
+TEST (WholeLoadPace, AProgramAskedForInTheAudioStreamIsPlayedFromItsBlockOn)
+{
+    for (const auto pace : { Pace::offline, Pace::fastNotDeclared, Pace::realTime })
+    {
+        SCOPED_TRACE (describe (pace));
+        const bool clockMoves = pace != Pace::fastNotDeclared;
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, blockSize), expectedBuffer (2, blockSize);
+
+        auto setUp = [pace] (TonvaleLowgrinderAudioProcessor& p)
+        {
+            p.drive.setClock (fakeClock);
+            p.setNonRealtime (pace == Pace::offline);
+            for (int index = 0; index < 9; ++index)
+                p.programs.setValue (3, 0, index, otherValues[index]);
+        };
+
+        auto processor = makeProcessor();
+        setUp (*processor);
+        processor->prepareToPlay (rate, blockSize);
+        HostValues host (*processor);
+
+        int block = 0;
+        for (; block < 100; ++block)
+        {
+            fillBlock (buffer, block);
+            processor->processBlock (buffer, midi);
+            fakeMilliseconds += clockMoves ? 1000.0 * blockSize / rate : 0.0;
+        }
+
+        fillBlock (buffer, block);
+        {
+            // One audio call: the host's program change, then the block.
+            const AudioThreadHandOff::BlockScope audioCall;
+            processor->setCurrentProgram (3);
+
+            if (pace != Pace::realTime)
+                processor->processBlock (buffer, midi);
+        }
+
+        ASSERT_TRUE (processor->waitForHandedOverChanges()) << "the worker never finished what the audio call left to it";
+        EXPECT_EQ (processor->getCurrentProgram(), 3);
+
+        auto expected = makeProcessor();
+        setUp (*expected);
+        expected->setCurrentProgram (3);
+        expected->prepareToPlay (rate, blockSize);
+
+        // At real-time pace the call carried no samples (the worker's load comes between blocks).
+        const int first = pace == Pace::realTime ? 0 : 1;
+
+        for (int after = 0; after < 8; ++after)
+        {
+            fillBlock (expectedBuffer, block);
+            expected->processBlock (expectedBuffer, midi);
+
+            if (after >= first)
+            {
+                fillBlock (buffer, block);
+                processor->processBlock (buffer, midi);
+            }
+
+            for (int c = 0; c < 2; ++c)
+                for (int s = 0; s < blockSize; ++s)
+                    ASSERT_EQ (buffer.getSample (c, s), expectedBuffer.getSample (c, s))
+                        << "block " << after << " from the call, channel " << c << ", sample " << s;
+
+            ++block;
+            fakeMilliseconds += clockMoves ? 1000.0 * blockSize / rate : 0.0;
+        }
+
+        for (int index = 0; index < 9; ++index)
+        {
+            const auto value = processor->getParameterByIndex (index)->getValue();
+            EXPECT_NEAR (value, processor->programs.getActiveValue (3, index), 1.0e-5f) << "parameter " << index;
+            EXPECT_NEAR (host.get (index), value, 1.0e-5f) << "the host's value of " << index;
+        }
+    }
+}
+
+/** Loads made on another thread while the blocks outrun the clock (program changes, A/B switches
+    and state restores, as a host's or the editor's thread makes them during a fast render): no
+    block in between is silent. A load that suspended processing would leave every block silent
+    for as long as it ran on the clock, which is many blocks when they come this fast. */
+TEST (WholeLoadPace, BlocksThatOutrunTheClockAreNeverSilentWhileWholeLoadsComeIn)
+{
+    auto processor = makeProcessor();
+    processor->drive.setClock (fakeClock); // never moves: the blocks outrun it
+    for (int index = 0; index < 9; ++index)
+        processor->programs.setValue (3, 0, index, otherValues[index]);
+    processor->prepareToPlay (rate, blockSize);
+
+    auto source = makeProcessor();
+    source->setCurrentProgram (3);
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, silentBlocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; running.load(); ++block)
+        {
+            fillBlock (buffer, block);
+            {
+                const juce::ScopedLock lock (processor->getCallbackLock());
+                processor->processBlock (buffer, midi);
+            }
+            if (block > 0 && buffer.getMagnitude (0, blockSize) == 0.0f)
+                ++silentBlocks;
+            ++blocks;
+        }
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (! processor->drive.blocksOutrunTheClock() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE (processor->drive.blocksOutrunTheClock()) << "the blocks never came";
+
+    for (int round = 0; round < 20; ++round)
+    {
+        processor->setCurrentProgram (round % 2 == 0 ? 3 : 0);
+        processor->setActiveChannel (1);
+        processor->setActiveChannel (0);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    running = false;
+    audio.join();
+
+    EXPECT_EQ (silentBlocks.load(), 0) << "of " << blocks.load() << " blocks";
+    EXPECT_EQ (processor->getCurrentProgram(), 3);
+    for (int index = 0; index < 9; ++index)
+        EXPECT_NEAR (processor->drive.getParameter (index), processor->getParameterByIndex (index)->getValue(), 1.0e-6f) << index;
+}
+
+/** A load waiting for fast blocks to put its program in place returns when they stop coming: the
+    host stops processing, or suspends it, while the pace still reads fast (as it does for a while
+    after the last block, long with huge blocks). The program is then in place all the same. */
+TEST (WholeLoadPace, ALoadWaitingForFastBlocksReturnsWhenTheyStop)
+{
+    for (const bool suspended : { false, true })
+    {
+        SCOPED_TRACE (suspended ? "processing suspended" : "blocks stopped");
+        auto processor = makeProcessor();
+        processor->drive.setClock (fakeClock); // never moves: the pace reads fast to the end
+        for (int index = 0; index < 9; ++index)
+            processor->programs.setValue (3, 0, index, otherValues[index]);
+        processor->prepareToPlay (rate, blockSize);
+
+        // The host's audio thread stays (a thread that ends may hand its ID to the next one).
+        std::atomic<bool> running { true }, processing { true };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; running.load(); ++block)
+            {
+                if (! processing.load())
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    continue;
+                }
+
+                fillBlock (buffer, block);
+                const juce::ScopedLock lock (processor->getCallbackLock());
+                processor->processBlock (buffer, midi);
+            }
+        });
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (! processor->drive.blocksOutrunTheClock() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE (processor->drive.blocksOutrunTheClock()) << "the blocks never came";
+
+        if (suspended)
+            processor->suspendProcessing (true);
+        else
+            processing = false;
+
+        std::atomic<bool> returned { false };
+        std::thread host ([&]
+        {
+            processor->setCurrentProgram (3);
+            returned = true;
+        });
+
+        while (! returned.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        running = false;
+
+        if (! returned.load())
+        {
+            // The threads still use the processor: it is left to them.
+            ADD_FAILURE() << "the program change never returned (waited 30 s)";
+            host.detach();
+            audio.detach();
+            processor.release();
+            return;
+        }
+
+        host.join();
+        audio.join();
+
+        EXPECT_EQ (processor->getCurrentProgram(), 3);
+        for (int index = 0; index < 9; ++index)
+            EXPECT_EQ (processor->drive.getParameter (index), processor->getParameterByIndex (index)->getValue()) << index;
     }
 }

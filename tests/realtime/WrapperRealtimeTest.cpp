@@ -231,6 +231,14 @@ public:
 
     bool ready() const { return processor != nullptr && ids.size() == (size_t) numParameters; }
 
+    /** A program change (JUCE's wrapper's "Program" parameter, normalised) with the next call. */
+    void setProgram (float normalised)
+    {
+        Steinberg::int32 queueIndex = 0;
+        if (auto* queue = inputChanges.addParameterData (programParameterId, queueIndex))
+            queue->addPoint (0, normalised, queueIndex);
+    }
+
     void setParameter (int index, float normalised) override
     {
         Steinberg::int32 queueIndex = 0;
@@ -261,6 +269,9 @@ public:
     bool lastCallProcessed() const override { return processed; }
 
 private:
+    /** JUCE's wrapper gives its program parameter the ID 'prst'. */
+    static constexpr Steinberg::Vst::ParamID programParameterId = 0x70727374;
+
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     std::vector<Steinberg::Vst::ParamID> ids;
     std::array<std::vector<float>, 2> inputs;
@@ -527,6 +538,57 @@ TEST (WrapperRealtimeCall, Vst3ProcessNeitherAllocatesNorLocks)
     }
 
     expectNoAllocationOrLock (call);
+    hosted->instance->releaseResources();
+}
+
+/** Program changes the host sends in its audio stream, with every parameter moving, on two audio
+    threads that take turns: at real-time pace the worker loads them, and once the calls outrun the
+    clock (they come back to back here) the call itself puts the program in place. Neither way does
+    the call allocate or lock, and the plug-in goes on processing. */
+TEST (WrapperRealtimeCall, Vst3ProgramChangesInTheAudioCallNeitherAllocateNorLock)
+{
+    juce::String error;
+    auto hosted = load (LOWGRINDER_VST3_BUNDLE, error);
+    ASSERT_NE (hosted, nullptr) << error.toStdString();
+
+    hosted->instance->prepareToPlay (sampleRate, blockSize);
+    Vst3Call call (*hosted);
+    ASSERT_TRUE (call.ready()) << "no IAudioProcessor, or parameters without IDs";
+
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int run = 0; run < 4; ++run)
+    {
+        Counts counts;
+        int programChanges = 0;
+
+        // From the first call on (real-time pace: the pace takes a quarter second of audio to tell).
+        runOnTwoAudioThreads (64, [&] (int block)
+        {
+            fillTone (buffer, block);
+
+            for (int index = 0; index < numParameters; ++index)
+                call.setParameter (index, unit (random));
+
+            if (block % 3 == 0)
+            {
+                call.setProgram ((float) (random() % 12) / 11.0f);
+                ++programChanges;
+            }
+
+            call.process (buffer);
+            counts.allocations += AllocationCounter::allocations();
+            counts.locks += AllocationCounter::locks();
+            counts.processedBlocks += call.lastCallProcessed() ? 1 : 0;
+        });
+
+        EXPECT_EQ (counts.allocations, 0u) << "run " << run << ", " << programChanges << " program changes";
+        EXPECT_EQ (counts.locks, 0u) << "run " << run << ", " << programChanges << " program changes";
+        EXPECT_GT (counts.processedBlocks, 0) << "run " << run << ": never processed";
+    }
+
     hosted->instance->releaseResources();
 }
 

@@ -608,16 +608,24 @@ bool DrovakLateLowgrind::isResetAndInitialiseRequested() const noexcept
 
 void DrovakLateLowgrind::waitForRequestedInitialise() const noexcept
 {
-    if (blockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+    if (runsBlocksOnThisThread())
         return;
 
     // Every request made so far, done to its end (the counts only grow, modulo 2^32). Blocks that
     // outrun the clock come within a fraction of a millisecond; when they stop, the pace says so
-    // within an eighth of a second.
+    // within half a pace window (an eighth of a second with usual blocks, more with huge ones,
+    // hence the limit on the system's clock, which a test's pace clock does not replace).
     const auto requested = resetAndInitialiseRequests.load (std::memory_order_acquire);
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 1000.0;
 
-    while ((std::int32_t) (requested - resetAndInitialiseDone.load (std::memory_order_acquire)) > 0 && pace.outrunsTheClock())
+    while ((std::int32_t) (requested - resetAndInitialiseDone.load (std::memory_order_acquire)) > 0 && pace.outrunsTheClock()
+           && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
         std::this_thread::yield();
+}
+
+bool DrovakLateLowgrind::runsBlocksOnThisThread() const noexcept
+{
+    return blockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId();
 }
 
 bool DrovakLateLowgrind::resetAndInitialiseOnAudioThread()

@@ -133,9 +133,13 @@ public:
     /** Off the audio thread, after requestResetAndInitialise (and with processing no longer
         suspended): waits until a block has done it, so that a whole load ends with its program in
         place, as a push made on the loading thread would. Returns at once on the thread that runs
-        the blocks, and as soon as the blocks no longer outrun the clock (the host stopped them):
-        the next block then does it. */
+        the blocks, as soon as the blocks no longer outrun the clock (the host stopped them or
+        suspended processing), and after a second on the clock at the most: the next block then
+        does it. */
     void waitForRequestedInitialise() const noexcept;
+
+    /** Whether the calling thread is the one that ran the last block. */
+    bool runsBlocksOnThisThread() const noexcept;
 
     /** One tick of the periodic work: applies waiting requests and runs a due restart or settle
         while the wet path is silent or bypassed, then stops the timer when nothing needs it. */

@@ -9,6 +9,21 @@ BubbleLayer::BubbleLayer()
     setName ("bubbleLayer_");
 }
 
+void BubbleLayer::holdBubblesOf (juce::Slider& slider, int hoverTimeoutMilliseconds)
+{
+    slider.setPopupDisplayEnabled (true, true, this, hoverTimeoutMilliseconds);
+    sliders.addIfNotAlreadyThere (&slider);
+}
+
+juce::Slider* BubbleLayer::findSliderOf (const juce::BubbleComponent& bubble) const
+{
+    for (const auto& slider : sliders)
+        if (slider != nullptr && slider->getCurrentPopupDisplay() == &bubble)
+            return slider.getComponent();
+
+    return nullptr;
+}
+
 juce::Point<float> BubbleLayer::getArrowShift (const juce::Component& bubble)
 {
     const auto* shift = bubble.getProperties().getVarPointer (arrowShiftProperty);
@@ -36,6 +51,9 @@ void BubbleLayer::keepInside (juce::BubbleComponent& bubble)
 {
     // The framework places the bubble afresh (and its arrow at its own centre) for every new text;
     // each placement comes through here.
+    if (auto* slider = findSliderOf (bubble))
+        placeAboveWhereThereIsRoom (bubble, *slider);
+
     const auto placed = bubble.getBounds();
     const auto inside = placed.constrainedWithin (getLocalBounds());
     const auto moved = inside.getPosition() - placed.getPosition();
@@ -50,5 +68,20 @@ void BubbleLayer::keepInside (juce::BubbleComponent& bubble)
     }
 
     bubble.repaint();
+}
+
+void BubbleLayer::placeAboveWhereThereIsRoom (juce::BubbleComponent& bubble, juce::Slider& slider)
+{
+    const juce::ScopedValueSetter<bool> guard (moving, true);
+
+    // Placed by the framework itself, as the slider places it, with only one side allowed.
+    bubble.setAllowedPlacement (juce::BubbleComponent::above);
+    bubble.setPosition (&slider);
+
+    if (bubble.getY() < 0)
+    {
+        bubble.setAllowedPlacement (juce::BubbleComponent::below);
+        bubble.setPosition (&slider);
+    }
 }
 } // namespace Morvex

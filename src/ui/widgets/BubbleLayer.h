@@ -10,11 +10,20 @@ namespace Morvex
     bubble is moved in, and its arrow still points at its slider (the library's look-and-feel draws
     the arrow where arrowShiftProperty says; it reaches a slider whose centre is some 25 units or more
     from the edge, as every slider of the editor's is). A layer over other components lets the mouse
-    through when its owner turns off its clicks. */
+    through when its owner turns off its clicks.
+
+    The framework also puts a bubble allowed above or below on whichever side of its slider has more
+    room. A bubble of a slider this layer holds bubbles for (holdBubblesOf) opens above the slider
+    instead, or below it when there is no room above inside the layer: below, it would cover what
+    lies under the slider, such as a knob's label. */
 class BubbleLayer : public juce::Component
 {
 public:
     BubbleLayer();
+
+    /** Shows the slider's value bubble in this layer while the slider is dragged or hovered (it goes
+        hoverTimeoutMilliseconds after the mouse leaves), above the slider where there is room. */
+    void holdBubblesOf (juce::Slider& slider, int hoverTimeoutMilliseconds);
 
     /** Set on a bubble this layer moved: how far its arrow's tip lies from where the framework put
         it, in the bubble's own units, as a juce::var holding x and y in an array. */
@@ -28,7 +37,11 @@ public:
 
 private:
     void keepInside (juce::BubbleComponent& bubble);
+    /** The side the slider's bubble opens on, chosen again at every placement. */
+    void placeAboveWhereThereIsRoom (juce::BubbleComponent& bubble, juce::Slider& slider);
+    juce::Slider* findSliderOf (const juce::BubbleComponent& bubble) const;
 
+    juce::Array<juce::Component::SafePointer<juce::Slider>> sliders;
     bool moving = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BubbleLayer)

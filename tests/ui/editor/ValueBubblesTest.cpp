@@ -10,22 +10,25 @@ namespace
 class ValueBubblesTest : public EditorFixture
 {
 protected:
-    /** Each knob of the editor with a value whose text is among the longest it shows. */
+    /** Each knob of the editor with a value whose text is among the longest it shows, and the side
+        its bubble opens on: above where there is room (the pedal knobs), else below (the settings
+        panel's knobs, which sit at the top of the editor). */
     struct KnobCase
     {
         const char* name;
         juce::Slider* knob;
         double value;
+        bool above;
     };
 
     std::vector<KnobCase> knobs (Editor& editor)
     {
         auto& panel = editor.getSettingsPanel();
-        return { { "gain", &editor.getKnob (0), 0.123 },         { "low", &editor.getKnob (1), 1.0 },
-                 { "high", &editor.getKnob (2), 0.5 },           { "presence", &editor.getKnob (3), 0.07 },
-                 { "level", &editor.getKnob (4), 0.999 },        { "input", &panel.getInputKnob(), 0.0 },
-                 { "input", &panel.getInputKnob(), 1.0 },        { "dry/wet", &panel.getDryWetKnob(), 0.999 },
-                 { "dry/wet", &panel.getDryWetKnob(), 0.375 } };
+        return { { "gain", &editor.getKnob (0), 0.123, true },        { "low", &editor.getKnob (1), 1.0, true },
+                 { "high", &editor.getKnob (2), 0.5, true },          { "presence", &editor.getKnob (3), 0.07, true },
+                 { "level", &editor.getKnob (4), 0.999, true },       { "input", &panel.getInputKnob(), 0.0, false },
+                 { "input", &panel.getInputKnob(), 1.0, false },      { "dry/wet", &panel.getDryWetKnob(), 0.999, false },
+                 { "dry/wet", &panel.getDryWetKnob(), 0.375, false } };
     }
 
     /** The size of the text on the screen: the pop-up font's height in editor pixels. */
@@ -81,6 +84,13 @@ TEST_F (ValueBubblesTest, EveryBubbleStaysInsideTheEditorInItsLookAtEverySize)
             const auto snapshot = bubble->createComponentSnapshot (bubble->getLocalBounds(), true, 1.0f);
             const auto knobCentre = bubble->getLocalPoint (c.knob, c.knob->getLocalBounds().getCentre().toFloat());
             const auto opensBelow = knobCentre.y < (float) bubble->getHeight() * 0.5f;
+            EXPECT_EQ (! opensBelow, c.above) << where << ": the bubble opened " << (opensBelow ? "below" : "above")
+                                              << " the knob, its centre at " << knobCentre.toString();
+            if (c.above)
+            {
+                // Wholly above: it leaves the knob and the label under it in sight.
+                EXPECT_LE ((float) bubble->getHeight(), knobCentre.y) << where << ": the bubble covers the knob";
+            }
             const auto row = opensBelow ? 13 : bubble->getHeight() - 14;
             const auto x = juce::roundToInt (knobCentre.x);
             ASSERT_TRUE (juce::isPositiveAndBelow (x, snapshot.getWidth())) << where << ": the knob is beside the bubble";

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A program the host automates in its audio stream (the VST3's "Program" parameter, which JUCE's
+# wrapper delivers in process(); the LV2 has no program parameter) is heard from the sample that
+# carries it to the end of the file, offline and in a fast render not declared offline: never
+# silence, never the input passed through, and the sound is the new program's.
+#
+# Program 6 ("Program" = 0.5) is given values of its own; program 0 keeps the defaults. The input is
+# a second of silence and then the phrase, so that at the change both renders and the reference
+# (a render that plays the new program from its start) meet the phrase from a settled circuit.
+set -euo pipefail
+host=$1 plugin=$2 work=$3 phrase_maker=$4
+mkdir -p "$work"
+cd "$work"
+"$phrase_maker" phrase.wav
+sox -q -n -r 48000 -c 1 -b 32 -e floating-point silence.wav trim 0 1
+sox -q silence.wav phrase.wav input.wav
+
+program6=(--set Program=0.5 --set gain=0.95 --set low=0.2 --set presence=0.6)
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$host" render "$plugin" input.wav defaults.wav > /dev/null
+"$host" render "$plugin" input.wav program6.wav "${program6[@]}" > /dev/null
+
+# The two programs sound different: otherwise the comparisons below would prove nothing.
+if "$host" compare program6.wav defaults.wav --from 1 --tolerance 1e-3 > /dev/null; then
+    fail "programs 6 and 0 sound alike"
+fi
+
+# Through the phrase the circuit's state differs from the reference's only in its last bits.
+expect_program() { # RENDER REFERENCE WHAT
+    if ! "$host" compare "$1" "$2" --from 1 --tolerance 1e-6 > compare.txt; then
+        fail "$3: from the change on, the output is not the new program's: $(tr '\n' ' ' < compare.txt)"
+    fi
+    local heard
+    heard=$("$host" heard input.wav "$1" --from 1)
+    if ! grep -q ", 0 samples after the window's start$" <<<"$heard"; then
+        fail "$3: silent or passed through after the change: $heard"
+    fi
+}
+
+for mode in offline not-offline; do
+    flags=()
+    [ "$mode" = offline ] || flags=(--not-offline)
+
+    for run in 1 2; do
+        # From program 6 to program 0 at 1 s.
+        "$host" render "$plugin" input.wav "to0-$mode-$run.wav" "${program6[@]}" --at 1 Program=0 "${flags[@]}" > /dev/null
+        expect_program "to0-$mode-$run.wav" defaults.wav "$mode, run $run, program 6 to 0"
+
+        # From program 0 to program 6 at 1 s, program 6's values set in the audio stream first.
+        "$host" render "$plugin" input.wav "to6-$mode-$run.wav" --at 0 Program=0.5 --at 0.1 gain=0.95 --at 0.1 low=0.2 \
+            --at 0.1 presence=0.6 --at 0.2 Program=0 --at 1 Program=0.5 "${flags[@]}" > /dev/null
+        expect_program "to6-$mode-$run.wav" program6.wav "$mode, run $run, program 0 to 6"
+    done
+done
+
+# With the phrase playing through the change: processed on both sides of it.
+for mode in offline not-offline; do
+    flags=()
+    [ "$mode" = offline ] || flags=(--not-offline)
+    "$host" render "$plugin" phrase.wav "through-$mode.wav" "${program6[@]}" --at 1.2 Program=0 "${flags[@]}" > /dev/null
+    heard=$("$host" heard phrase.wav "through-$mode.wav" --from 1.2)
+    grep -q ", 0 samples after the window's start$" <<<"$heard" || fail "$mode, phrase playing: $heard"
+done
+
+# Offline, the same render twice gives the same file bit for bit.
+for direction in to0 to6; do
+    "$host" compare "$direction-offline-1.wav" "$direction-offline-2.wav" > compare.txt \
+        || fail "two offline renders ($direction) differ: $(tr '\n' ' ' < compare.txt)"
+done
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
