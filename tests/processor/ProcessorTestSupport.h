@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -46,6 +48,41 @@ inline void handlePendingMessages (int rounds = 3)
         runMessageLoopUntil ([handled] { return handled->load(); });
     }
 }
+
+/** The values a host holds: the last one reported for each parameter, as a wrapper passes them on. */
+class HostView : public juce::AudioProcessorListener
+{
+public:
+    explicit HostView (juce::AudioProcessor& p) : processor (p)
+    {
+        for (int index = 0; index < 9; ++index)
+            values[(size_t) index] = processor.getParameters()[index]->getValue();
+
+        processor.addListener (this);
+    }
+
+    ~HostView() override { processor.removeListener (this); }
+
+    float get (int index) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return values[(size_t) index];
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (index >= 0 && index < 9)
+            values[(size_t) index] = value;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+private:
+    juce::AudioProcessor& processor;
+    mutable std::mutex mutex;
+    std::array<float, 9> values {};
+};
 
 inline juce::String fixtureText (const char* name)
 {

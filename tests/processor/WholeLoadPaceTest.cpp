@@ -11,6 +11,7 @@
 
 namespace
 {
+using ProcessorTestSupport::HostView;
 using ProcessorTestSupport::makeProcessor;
 
 /** A clock the test moves by hand, so the pace of the blocks is exactly what each case says. */
@@ -33,6 +34,64 @@ void fillBlock (juce::AudioBuffer<float>& buffer, int blockNumber)
         for (int s = 0; s < buffer.getNumSamples(); ++s)
             buffer.setSample (c, s, 0.3f * std::sin (0.013f * (float) (blockNumber * blockSize + s) + 0.5f * (float) c));
 }
+
+/** A host's audio thread running blocks back to back under the callback lock, far faster than the
+    test's clock, which never moves; afterBlock sees each block's output. */
+class FastBlocks
+{
+public:
+    using AfterBlock = std::function<void (int block, const juce::AudioBuffer<float>& output)>;
+
+    FastBlocks (TonvaleLowgrinderAudioProcessor& p, AfterBlock afterBlockToUse = {})
+        : processor (p), afterBlock (std::move (afterBlockToUse)), thread ([this] { run(); })
+    {
+    }
+
+    ~FastBlocks() { stop(); }
+
+    /** Waits (30 s at the most) until the processor reads the blocks as outrunning its clock. */
+    bool outrunTheClock() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (! processor.drive.blocksOutrunTheClock() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return processor.drive.blocksOutrunTheClock();
+    }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int count() const { return blocks.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; running.load(); ++block)
+        {
+            fillBlock (buffer, block);
+            {
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                processor.processBlock (buffer, midi);
+            }
+            if (afterBlock)
+                afterBlock (block, buffer);
+            ++blocks;
+        }
+    }
+
+    TonvaleLowgrinderAudioProcessor& processor;
+    AfterBlock afterBlock;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
 
 struct WholeLoad
 {
@@ -149,73 +208,19 @@ TEST (WholeLoadPace, ALoadLeftToFastBlocksReturnsWithTheProgramInPlace)
         load.setUp (*processor);
         processor->prepareToPlay (rate, blockSize);
 
-        std::atomic<bool> running { true };
-        std::atomic<int> blocks { 0 };
-
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-
-            for (int block = 0; running.load(); ++block)
-            {
-                fillBlock (buffer, block);
-                {
-                    const juce::ScopedLock lock (processor->getCallbackLock());
-                    processor->processBlock (buffer, midi);
-                }
-                ++blocks;
-            }
-        });
-
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-
-        while (! processor->drive.blocksOutrunTheClock() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-
-        ASSERT_TRUE (processor->drive.blocksOutrunTheClock()) << "the blocks never came";
+        FastBlocks blocks (*processor);
+        ASSERT_TRUE (blocks.outrunTheClock()) << "the blocks never came";
         const auto initialised = processor->drive.getInitialiseCount();
         load.load (*processor);
 
         EXPECT_FALSE (processor->drive.isResetAndInitialiseRequested());
         EXPECT_GT (processor->drive.getInitialiseCount(), initialised);
         EXPECT_EQ (processor->drive.getCircuit().getAppliedIndex(), 2);
-
-        running = false;
-        audio.join();
     }
 }
 
 namespace
 {
-/** The last value the host was told of each parameter, as a wrapper passes announcements on. */
-class HostValues : public juce::AudioProcessorListener
-{
-public:
-    explicit HostValues (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostValues() override { processor.removeListener (this); }
-
-    float get (int index) const
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return values[(size_t) index];
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        if (index >= 0 && index < 9)
-            values[(size_t) index] = value;
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-private:
-    juce::AudioProcessor& processor;
-    mutable std::mutex mutex;
-    std::array<float, 9> values {};
-};
-
 enum class Pace
 {
     offline,
@@ -254,7 +259,7 @@ TEST (WholeLoadPace, AProgramAskedForInTheAudioStreamIsPlayedFromItsBlockOn)
         auto processor = makeProcessor();
         setUp (*processor);
         processor->prepareToPlay (rate, blockSize);
-        HostValues host (*processor);
+        HostView host (*processor);
 
         int block = 0;
         for (; block < 100; ++block)
@@ -331,31 +336,13 @@ TEST (WholeLoadPace, BlocksThatOutrunTheClockAreNeverSilentWhileWholeLoadsComeIn
     juce::MemoryBlock state;
     source->getStateInformation (state);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 }, silentBlocks { 0 };
-
-    std::thread audio ([&]
+    std::atomic<int> silentBlocks { 0 };
+    FastBlocks blocks (*processor, [&silentBlocks] (int block, const juce::AudioBuffer<float>& output)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int block = 0; running.load(); ++block)
-        {
-            fillBlock (buffer, block);
-            {
-                const juce::ScopedLock lock (processor->getCallbackLock());
-                processor->processBlock (buffer, midi);
-            }
-            if (block > 0 && buffer.getMagnitude (0, blockSize) == 0.0f)
-                ++silentBlocks;
-            ++blocks;
-        }
+        if (block > 0 && output.getMagnitude (0, blockSize) == 0.0f)
+            ++silentBlocks;
     });
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (! processor->drive.blocksOutrunTheClock() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_TRUE (processor->drive.blocksOutrunTheClock()) << "the blocks never came";
+    ASSERT_TRUE (blocks.outrunTheClock()) << "the blocks never came";
 
     for (int round = 0; round < 20; ++round)
     {
@@ -365,10 +352,9 @@ TEST (WholeLoadPace, BlocksThatOutrunTheClockAreNeverSilentWhileWholeLoadsComeIn
         processor->setStateInformation (state.getData(), (int) state.getSize());
     }
 
-    running = false;
-    audio.join();
+    blocks.stop();
 
-    EXPECT_EQ (silentBlocks.load(), 0) << "of " << blocks.load() << " blocks";
+    EXPECT_EQ (silentBlocks.load(), 0) << "of " << blocks.count() << " blocks";
     EXPECT_EQ (processor->getCurrentProgram(), 3);
     for (int index = 0; index < 9; ++index)
         EXPECT_NEAR (processor->drive.getParameter (index), processor->getParameterByIndex (index)->getValue(), 1.0e-6f) << index;
