@@ -7,7 +7,8 @@
 #   2. lowgrinder_fuzz_patch_prepared (every load settles the circuit, slow) for SECONDS seconds.
 # Fails on any crash, sanitizer report or broken invariant, and prints each target's executions and
 # coverage.
-#   scripts/fuzz.sh [SECONDS]     (default 20; FUZZ_BUILD_DIR and FUZZ_JOBS override the folder and -j)
+#   scripts/fuzz.sh [SECONDS]     (default 20; FUZZ_BUILD_DIR overrides the folder, FUZZ_JOBS the
+#                                  number of fuzzing processes; the build uses every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -21,7 +22,7 @@ reader_seconds="${FUZZ_READER_SECONDS:-180}"
 . scripts/configure.sh
 CC=clang CXX=clang++ configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLOWGRINDER_FUZZ=ON -DLOWGRINDER_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target lowgrinder_fuzz_patch_readers lowgrinder_fuzz_patch_prepared
+cmake --build "$build" -j "$(nproc)" --target lowgrinder_fuzz_patch_readers lowgrinder_fuzz_patch_prepared
 
 find_fuzzer() { find "$build" -type f -name "$1" -perm -u+x | head -n 1; }
 
