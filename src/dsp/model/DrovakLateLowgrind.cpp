@@ -673,17 +673,19 @@ void DrovakLateLowgrind::initialiseHeld (Controls controls)
 
 void DrovakLateLowgrind::timerCallback()
 {
-    tick (false);
+    tick (false, false);
 }
 
 void DrovakLateLowgrind::scheduledTick()
 {
     // Blocks that outrun the clock must not find the circuit taken for the length of a restart or
     // settle on the clock (seconds of audio); they run the work themselves when it is overdue.
-    tick (pace.outrunsTheClock());
+    // The pace can change while the work runs (a busy machine slows a render down, then lets it
+    // go): the work gives way to the blocks then.
+    tick (pace.outrunsTheClock() || timerGaveWay.load (std::memory_order_acquire), true);
 }
 
-void DrovakLateLowgrind::tick (bool leaveWorkToBlocks)
+void DrovakLateLowgrind::tick (bool leaveWorkToBlocks, bool givesWayToFastBlocks)
 {
     bool ranWork = false;
 
@@ -691,7 +693,7 @@ void DrovakLateLowgrind::tick (bool leaveWorkToBlocks)
     if (! offline && ! leaveWorkToBlocks && tryAcquireWhileQuiet())
     {
         applyPendingRequests();
-        ranWork = runDueWork();
+        ranWork = runDueWork (true, givesWayToFastBlocks);
         releaseCircuit();
     }
 
@@ -734,6 +736,7 @@ bool DrovakLateLowgrind::timerWorkIsOverdue (int numSamples) noexcept
     if (! (restartPending.load() || settlePending.load()))
     {
         timerWorkDue = false;
+        timerGaveWay.store (false, std::memory_order_release);
         return false;
     }
 
@@ -744,19 +747,20 @@ bool DrovakLateLowgrind::timerWorkIsOverdue (int numSamples) noexcept
     }
 
     // The audio of the blocks before this one: the timer had all of it to come.
-    const bool overdue = (double) framesSinceTimerWorkDue >= 0.5 * (double) sampleRate && pace.outrunsTheClock();
+    const bool overdue = (double) framesSinceTimerWorkDue >= 0.5 * (double) sampleRate
+                         && (pace.outrunsTheClock() || timerGaveWay.load (std::memory_order_acquire));
     framesSinceTimerWorkDue += numSamples;
     return overdue;
 }
 
-bool DrovakLateLowgrind::runDueWork (bool mayWait)
+bool DrovakLateLowgrind::runDueWork (bool mayWait, bool givesWayToFastBlocks)
 {
     const int state = transitionState.load (std::memory_order_relaxed);
 
     if (restartPending && (state == Silent || state == Bypassed))
     {
         // The restart settles the circuit too, so a pending settle is done with it.
-        if (! restart (mayWait ? Controls::wait : Controls::tryTake))
+        if (! restart (mayWait ? Controls::wait : Controls::tryTake, givesWayToFastBlocks))
             return false;
 
         settlePending = false;
@@ -765,8 +769,10 @@ bool DrovakLateLowgrind::runDueWork (bool mayWait)
 
     if (settlePending && state == Bypassed)
     {
+        if (! settle (givesWayToFastBlocks))
+            return false;
+
         settlePending = false;
-        settle();
         return true;
     }
 
@@ -897,7 +903,7 @@ bool DrovakLateLowgrind::requestOversamplingChange()
     return true;
 }
 
-bool DrovakLateLowgrind::restart (Controls controls)
+bool DrovakLateLowgrind::restart (Controls controls, bool givesWayToFastBlocks)
 {
     // Every stage is computed anew from the pots' positions: the pot changes raised so far are in.
     const auto raisedPotChanges = countRaisedPotChanges();
@@ -942,7 +948,10 @@ bool DrovakLateLowgrind::restart (Controls controls)
     dryAligner.clear();
     dryAligner.updateFiltersForIndex (index);
 
-    settle();
+    // Given way to fast blocks: the state stays silent or bypassed and the restart due, and the
+    // restart that comes next rebuilds the circuit again.
+    if (! settle (givesWayToFastBlocks))
+        return false;
 
     const int previous = transitionState.load (std::memory_order_relaxed);
     const bool on = isOn;
@@ -958,19 +967,27 @@ bool DrovakLateLowgrind::restart (Controls controls)
     return true;
 }
 
-void DrovakLateLowgrind::settle()
+bool DrovakLateLowgrind::settle (bool givesWayToFastBlocks)
 {
     settled.store (false, std::memory_order_release);
 
     const int count = settleFrameCountOf (sampleRate);
+    constexpr int framesBetweenPaceReadings = 256;
 
     for (int i = 0; i < count; ++i)
     {
+        if (givesWayToFastBlocks && i % framesBetweenPaceReadings == 0 && pace.outrunsTheClock())
+        {
+            timerGaveWay.store (true, std::memory_order_release);
+            return false;
+        }
+
         double left = 0.0, right = 0.0;
         circuit.processSampleStereo (&left, &right);
     }
 
     settled.store (true, std::memory_order_release);
+    return true;
 }
 
 //==============================================================================

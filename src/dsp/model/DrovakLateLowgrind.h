@@ -146,7 +146,8 @@ public:
     void timerCallback();
     /** What the timer runs on the message thread at 10 Hz while a transition needs it:
         timerCallback, or, while the blocks outrun the clock, only the test whether the timer is
-        still needed (the blocks then do the work themselves). */
+        still needed (the blocks then do the work themselves). A restart or settle it runs stops
+        and stays due when the blocks come to outrun the clock meanwhile (see settle). */
     void scheduledTick();
     bool isTimerRunning() const noexcept;
     void stopTimer();
@@ -264,12 +265,15 @@ private:
     bool requestOversamplingChange();
     /** Restart or settle when one is due and the wet path is silent or bypassed; true if one ran.
         With mayWait false (the audio thread) a restart that would wait for the controls is left
-        for the next call. */
-    bool runDueWork (bool mayWait = true);
-    /** The tick; with leaveWorkToBlocks it only keeps or stops the timer. */
-    void tick (bool leaveWorkToBlocks);
+        for the next call; with givesWayToFastBlocks (the timer) one that finds the blocks outrunning
+        the clock while it runs stops and stays due (see settle). */
+    bool runDueWork (bool mayWait = true, bool givesWayToFastBlocks = false);
+    /** The tick; with leaveWorkToBlocks it only keeps or stops the timer; givesWayToFastBlocks
+        as for runDueWork. */
+    void tick (bool leaveWorkToBlocks, bool givesWayToFastBlocks);
     /** Audio thread, at the start of every block: whether a restart or settle has been due for
-        0.5 s of audio while the blocks outrun the clock, so that the block must run it itself. */
+        0.5 s of audio while the blocks outrun the clock (or since the timer gave it way to them), so
+        that the block must run it itself. */
     bool timerWorkIsOverdue (int numSamples) noexcept;
     /** Audio thread, at the start of every block: applies the pot changes raised before the
         previous block began that no other thread has applied yet, when it holds the circuit. */
@@ -289,15 +293,20 @@ private:
     };
 
     /** Rebuilds the circuit and the dry aligner at the requested factor, read once, and settles
-        the circuit; that factor is then the applied one (unless a reset left none applied). False,
-        changing nothing, when it gave up. */
-    bool restart (Controls controls = Controls::wait);
+        the circuit; that factor is then the applied one (unless a reset left none applied). False
+        when it gave up: changing nothing when it could not have the controls, or, giving way to
+        fast blocks, with the circuit rebuilt but not settled; the restart stays due either way. */
+    bool restart (Controls controls = Controls::wait, bool givesWayToFastBlocks = false);
     /** initialise with the circuit held. */
     void initialiseHeld (Controls controls);
     /** Audio thread: reset and initialise for a request; false, changing nothing, while another
         thread holds the chain's controls. */
     bool resetAndInitialiseOnAudioThread();
-    void settle();
+    /** Runs the circuit on silence until it has settled. With givesWayToFastBlocks (off the audio
+        thread) it stops, false and unsettled, once the blocks outrun the clock: they wait for the
+        circuit meanwhile, and a settle that runs on the clock would keep them waiting for seconds
+        of audio; they do the work themselves once it is overdue. */
+    bool settle (bool givesWayToFastBlocks = false);
     void flushSignalState();
     void clearMembers();
     void resetMemberCoefficients();
@@ -344,6 +353,10 @@ private:
     std::atomic<bool> processingStarted { false };
     std::atomic<bool> settlePending { false };
     std::atomic<bool> settled { false };
+    /** The timer's restart or settle gave way to fast blocks: the work is theirs until it is done,
+        at any pace, so that a render that hovers around twice real time is not left waiting
+        between a timer that gives way and blocks that leave it to the timer. */
+    std::atomic<bool> timerGaveWay { false };
     float diodeTableMin = -4.5f;
     float diodeTableMax = 4.5f;
     int diodeTableSize = 8193;

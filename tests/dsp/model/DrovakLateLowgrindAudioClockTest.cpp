@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 using namespace modeltest;
 using State = DrovakLateLowgrind::TransitionState;
@@ -327,4 +330,117 @@ TEST (LowgrindModelAudioClock, APotChangeIsHeardInTheCarryingBlockOrTheNext)
             }
         }
     }
+}
+
+
+namespace
+{
+/** A clock the audio thread of a test moves while the timer's thread reads it. The timer's thread
+    can be held at its second reading until the blocks let it go: a thread that a busy machine
+    keeps off the processor while the render runs on. */
+std::atomic<double> sharedMilliseconds { 0.0 };
+std::atomic<std::thread::id> heldThread {};
+std::atomic<int> heldThreadReadings { 0 };
+std::atomic<bool> threadIsHeld { false }, letThreadGo { false };
+
+double sharedClock() noexcept
+{
+    if (heldThread.load() == std::this_thread::get_id() && ++heldThreadReadings == 2)
+    {
+        threadIsHeld = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (! letThreadGo.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+
+    return sharedMilliseconds.load();
+}
+} // namespace
+
+/** A busy machine slows a render below twice real time, so the timer's tick takes on a restart;
+    then the render is let go while the tick, itself kept off the processor, is still settling the
+    circuit. The blocks find the circuit taken and pass the input through for as long as the tick
+    holds it, which in a fast render is seconds of audio: the tick gives way once the blocks outrun
+    the clock again, leaving the restart to them, and the switch-on is heard in time. */
+TEST (LowgrindModelAudioClock, ATimerRestartGivesWayWhenTheBlocksOutrunTheClockAgain)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 1024;
+    const auto frames = [] (double seconds) { return (int64_t) (seconds * rate); };
+
+    heldThreadReadings = 0;
+    threadIsHeld = false;
+    letThreadGo = false;
+
+    DrovakLateLowgrind model;
+    model.setClock (sharedClock);
+    prepare (model, (float) rate, blockSize, defaults());
+    const StereoSignal input { (int) frames (4.0), 110.0, 0.4f, (float) rate };
+    StereoSignal output = input;
+    int64_t position = 0;
+
+    // Blocks back to back, far faster than real time.
+    const auto runTo = [&] (int64_t frame)
+    {
+        while (position < frame)
+        {
+            const int n = (int) std::min<int64_t> (blockSize, frame - position);
+            model.processStereo (output.left.data() + position, output.right.data() + position, n);
+            sharedMilliseconds.store (sharedMilliseconds.load() + 0.01);
+            position += n;
+        }
+    };
+
+    runTo (frames (0.5));
+    model.setParameter (0, 0.0f); // off
+    model.raiseTransitionRequest (0);
+    runTo (frames (1.0));
+    model.setParameter (8, 1.0f); // 8 x while off: a restart is due
+    model.raiseTransitionRequest (8);
+    runTo (frames (1.02));
+    model.setParameter (0, 1.0f); // on: heard once the restart is done
+    model.raiseTransitionRequest (0);
+    runTo (frames (1.03));
+    ASSERT_TRUE (model.isRestartPending());
+    const auto on = position;
+
+    // The render stalls: the clock runs on without blocks, and the tick no longer leaves the work
+    // to them. It runs on a thread of its own, held at its second look at the clock (while it
+    // works) until the blocks outrun the clock again.
+    sharedMilliseconds.store (sharedMilliseconds.load() + 1000.0);
+    ASSERT_FALSE (model.blocksOutrunTheClock());
+
+    std::atomic<bool> tickDone { false };
+    std::thread timer ([&]
+    {
+        heldThread = std::this_thread::get_id();
+        model.scheduledTick();
+        tickDone = true;
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (! threadIsHeld.load() && ! tickDone.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+
+    runTo (on + frames (0.3)); // a whole pace window: the blocks outrun the clock again
+    ASSERT_TRUE (model.blocksOutrunTheClock());
+    letThreadGo = true;
+    timer.join();
+    heldThread = std::thread::id();
+    EXPECT_TRUE (model.isRestartPending()) << "the tick held on to the restart while the blocks outran the clock";
+
+    runTo (on + frames (2.0));
+
+    int64_t heard = on, raw = 0;
+    for (int64_t n = on; n < position; ++n)
+    {
+        const auto k = (size_t) n;
+        raw = output.left[k] == input.left[k] && output.right[k] == input.right[k] ? raw + 1 : 0;
+        if (raw >= 32)
+            heard = n + 1;
+    }
+
+    EXPECT_LE (heard - on, frames (0.6)) << "the input passed through for " << (double) (heard - on) / rate << " s after the switch-on";
+    EXPECT_EQ (model.getCircuit().getAppliedIndex(), 3);
+    EXPECT_TRUE (allFinite (output.left));
 }
