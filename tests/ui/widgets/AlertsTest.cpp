@@ -1,4 +1,5 @@
 #include "Alerts.h"
+#include "LookAndFeel.h"
 #include "RecordingAlertPresenter.h"
 #include "UiTestSupport.h"
 
@@ -242,4 +243,101 @@ TEST_F (AlertWindows, BoxWithoutOwnerOrCallbackStillShowsAndCloses)
     UiTest::PeerInput (*box).click (*buttonOf (*box, "OK"));
     EXPECT_TRUE (UiTest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }))
         << "the box never closed";
+}
+
+//==============================================================================
+namespace
+{
+float widthIn (const juce::Font& font, const juce::String& text)
+{
+    return font.getStringWidthFloat (text);
+}
+
+juce::Font messageFont()
+{
+    Morvex::LookAndFeel lookAndFeel;
+    return lookAndFeel.getAlertWindowMessageFont();
+}
+
+const juce::String manualPath { "/opt/Morvex/User Manuals/TonvaleLowgrinder Manual.pdf" };
+} // namespace
+
+TEST (AlertText, BreaksAtBlanksBetweenWordsAndOnlyAfterASlashInsideAPath)
+{
+    const auto font = messageFont();
+    const juce::String missing = "It does not exist.";
+
+    // Each case's width is that of its widest expected line: every line is as full as it can be.
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        juce::StringArray lines;
+    };
+    const Case cases[] = {
+        { "the path fits after the words", "Could not open " + manualPath + "\n" + missing,
+          { "Could not open " + manualPath, missing } },
+        { "the path on a line of its own", "Could not open " + manualPath + "\n" + missing,
+          { "Could not open", manualPath, missing } },
+        { "the path broken once, after a slash", "Could not open " + manualPath + "\n" + missing,
+          { "Could not open", "/opt/Morvex/User Manuals/", "TonvaleLowgrinder Manual.pdf", missing } },
+        { "a narrow box: a folder name with a blank stays whole", "Could not open /opt/Morvex/User Manuals/Lowgrinder.pdf",
+          { "Could not open", "/opt/Morvex/", "User Manuals/", "Lowgrinder.pdf" } },
+        { "a web address breaks after a slash", "Could not open https://morvex.example/manuals/lowgrinder",
+          { "Could not open", "https://morvex.example/", "manuals/lowgrinder" } },
+        { "a home folder", "Could not open ~/Music/Bass Presets/Night Drive\nIt does not exist.",
+          { "Could not open ~/Music/Bass Presets/Night Drive", missing } },
+        { "prose wraps at blanks", "Please choose another location with shorter name or location.",
+          { "Please choose another location", "with shorter name or location." } },
+        { "a line break of the text is kept, a blank line too", "First line\n\nThird line",
+          { "First line", "", "Third line" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto width = 0.0f;
+        for (const auto& line : c.lines)
+            width = juce::jmax (width, widthIn (font, line));
+
+        EXPECT_EQ (Morvex::breakAlertText (c.text, font, width + 0.5f), c.lines)
+            << c.name << ": " << Morvex::breakAlertText (c.text, font, width + 0.5f).joinIntoString (" | ");
+    }
+}
+
+TEST (AlertText, AtEveryWidthAPathBreaksOnlyAfterASlashAndNoLineOverflows)
+{
+    const auto font = messageFont();
+    const auto prose = juce::String ("Could not open");
+    const auto text = prose + " " + manualPath + "\nNo application that can open it was found on this system.";
+    const auto widestName = widthIn (font, "TonvaleLowgrinder Manual.pdf");
+
+    for (auto width = std::ceil (widestName); width < widthIn (font, text) + 20.0f; width += 3.0f)
+    {
+        const auto lines = Morvex::breakAlertText (text, font, width);
+        ASSERT_GE (lines.size(), 2) << width;
+
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_LE (widthIn (font, lines[i]), width) << "line " << i << " overflows at " << width << ": " << lines[i];
+
+        // The words before the path, alone or with the whole path; then the path's own lines, each
+        // broken after a slash; then the second paragraph, wrapped at blanks.
+        juce::String path;
+        int next = 1;
+        if (lines[0] == prose + " " + manualPath)
+        {
+            path = manualPath;
+        }
+        else
+        {
+            EXPECT_EQ (lines[0], prose) << width;
+            for (; next < lines.size() && path.length() < manualPath.length(); ++next)
+            {
+                EXPECT_TRUE (path.isEmpty() || path.endsWith ("/")) << width << ": broken inside a name before " << lines[next];
+                path += lines[next];
+            }
+        }
+
+        EXPECT_EQ (path, manualPath) << "at width " << width << ": " << lines.joinIntoString (" | ");
+        EXPECT_EQ (lines.joinIntoString (" ", next), "No application that can open it was found on this system.") << width;
+    }
 }
