@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <optional>
 
 namespace
@@ -340,4 +343,234 @@ TEST (AlertText, AtEveryWidthAPathBreaksOnlyAfterASlashAndNoLineOverflows)
         EXPECT_EQ (path, manualPath) << "at width " << width << ": " << lines.joinIntoString (" | ");
         EXPECT_EQ (lines.joinIntoString (" ", next), "No application that can open it was found on this system.") << width;
     }
+}
+
+//==============================================================================
+namespace
+{
+/** WCAG's contrast ratio of two opaque colours: 1 (the same) to 21 (black on white). */
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto channel = [] (juce::uint8 v)
+        {
+            const auto x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+/** The colour most pixels of the area have. */
+juce::Colour commonestColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    return juce::Colour (std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first);
+}
+
+/** The pixel of the area that stands out most from the colour: for text on it, a stem's. */
+juce::Colour mostContrastingPixel (const juce::Image& image, juce::Rectangle<int> area, juce::Colour against)
+{
+    auto best = against;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (contrastRatio (image.getPixelAt (x, y), against) > contrastRatio (best, against))
+                best = image.getPixelAt (x, y);
+    return best;
+}
+
+/** The bounds of the strongly coloured pixels (the icon: the box, its text and its buttons are
+    grey), leaving out the buttons. */
+juce::Rectangle<int> colouredPixelBounds (const juce::Image& image, const juce::Array<juce::Rectangle<int>>& leaveOut)
+{
+    juce::Rectangle<int> bounds;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const auto spread = juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+            const auto inButton = std::any_of (leaveOut.begin(), leaveOut.end(), [x, y] (auto& r) { return r.contains (x, y); });
+            if (spread > 80 && ! inButton)
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+        }
+    return bounds;
+}
+
+/** The library's boxes with the look-and-feel the editor installs for its whole process. */
+class LibraryAlertBoxes : public UiTest::DesktopWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::DesktopWindowTest::SetUp();
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    }
+
+    void TearDown() override
+    {
+        UiTest::DesktopWindowTest::TearDown();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** The box on show, once it is mapped and painted. */
+    Morvex::AlertBox* shownBox()
+    {
+        auto* manager = juce::ModalComponentManager::getInstance();
+        if (! UiTest::pumpUntil ([manager] { return manager->getNumModalComponents() > 0 && manager->getModalComponent (0)->isShowing(); }))
+        {
+            ADD_FAILURE() << "no box was shown";
+            return nullptr;
+        }
+
+        auto* box = dynamic_cast<Morvex::AlertBox*> (manager->getModalComponent (0));
+        EXPECT_NE (box, nullptr) << "the box is not the library's";
+        return box;
+    }
+
+    static juce::Array<juce::TextButton*> buttonsOf (juce::Component& box)
+    {
+        juce::Array<juce::TextButton*> buttons;
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button);
+        return buttons;
+    }
+
+    Morvex::LookAndFeel lookAndFeel;
+};
+
+/** The boxes the editor shows, opened as it opens them. */
+struct EditorBox
+{
+    const char* name;
+    std::function<void()> show;
+};
+
+std::vector<EditorBox> editorBoxes()
+{
+    return {
+        { "manual not found", [] { Morvex::showUserManualNotFoundAlert (nullptr); } },
+        { "manual could not be opened", [] { Morvex::showCouldNotOpenAlert (manualPath, "No application that can open it was found on this system.", nullptr); } },
+        { "web page could not be opened", [] { Morvex::showCouldNotOpenAlert ("https://morvex.example/", "The application that should have opened it failed.", nullptr); } },
+        { "default size not saved", [] { Morvex::showAlert ("Tonvale Lowgrinder", "The default size could not be saved.", nullptr, {}, juce::MessageBoxIconType::WarningIcon); } },
+        { "newer preset", [] { Morvex::showNewerPresetVersionAlert ("Fat and Bright.zorta", nullptr, {}); } },
+        { "overwrite question", [] { Morvex::confirmPresetOverwrite ("Fat and Bright", nullptr, {}); } },
+        { "audio device", [] { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error when trying to open audio device!", "The device is busy."); } },
+    };
+}
+} // namespace
+
+TEST_F (LibraryAlertBoxes, ShowTheirIconWholeInsideTheBoxBesideTheText)
+{
+    for (const auto& c : editorBoxes())
+    {
+        c.show();
+        auto* box = shownBox();
+        ASSERT_NE (box, nullptr) << c.name;
+
+        juce::Array<juce::Rectangle<int>> buttonAreas;
+        for (auto* button : buttonsOf (*box))
+            buttonAreas.add (button->getBounds());
+
+        const auto picture = UiTest::snapshot (*box);
+        const auto icon = colouredPixelBounds (picture, buttonAreas);
+        const auto inside = box->getLocalBounds().reduced (8);
+
+        EXPECT_GE (icon.getWidth(), 30) << c.name << ": no icon drawn";
+        EXPECT_GE (icon.getHeight(), 30) << c.name << ": the icon is cut off";
+        EXPECT_TRUE (inside.contains (icon)) << c.name << ": the icon " << icon.toString() << " reaches the edge of the box "
+                                             << box->getLocalBounds().toString();
+        EXPECT_LT (icon.getRight(), box->getTitleArea().getX()) << c.name << ": the icon runs into the text";
+
+        dismissModalComponents();
+    }
+}
+
+TEST_F (LibraryAlertBoxes, APathStaysOnOneLineWhereTheBoxIsWideEnoughElseBreaksAfterASlash)
+{
+    const auto screenWidth = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getWidth();
+    const auto widest = Morvex::AlertBox::maximumWidthFor (screenWidth);
+    const juce::String deepFolder = "/home/musician/Music/Projects 2026/Spring Album Sessions/Bass Tracking Day Two/"
+                                    "Reamped Takes/Alternate Presets For The Bridge Section";
+
+    struct Case { const char* name; juce::String path; bool fitsOnOneLine; };
+    const Case cases[] = {
+        { "the manual", manualPath, true },
+        { "a folder with blanks", "/home/musician/Documents/Morvex/Presets/TonvaleLowgrinder/Live Set", true },
+        { "a folder deeper than the box is wide", deepFolder, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Morvex::showCouldNotOpenAlert (c.path, "It does not exist.", nullptr);
+        auto* box = shownBox();
+        ASSERT_NE (box, nullptr) << c.name;
+
+        const auto& lines = box->getMessageLines();
+        EXPECT_LE (box->getWidth(), widest) << c.name;
+        EXPECT_LE (box->getMessageArea().getRight(), box->getWidth() - Morvex::AlertBox::margin) << c.name;
+        EXPECT_EQ (lines[lines.size() - 1], "It does not exist.") << c.name;
+
+        if (c.fitsOnOneLine)
+        {
+            EXPECT_TRUE (lines.contains ("Could not open " + c.path) || lines.contains (c.path))
+                << c.name << ": " << lines.joinIntoString (" | ");
+        }
+        else
+        {
+            // Every line of the path but its last ends with a slash, and together they are the path.
+            EXPECT_EQ (lines[0], "Could not open") << c.name;
+            const auto pathLines = juce::StringArray (lines.begin() + 1, lines.size() - 2);
+            ASSERT_GE (pathLines.size(), 2) << c.name;
+            for (int i = 0; i + 1 < pathLines.size(); ++i)
+                EXPECT_TRUE (pathLines[i].endsWith ("/")) << c.name << ": " << pathLines[i];
+            EXPECT_EQ (pathLines.joinIntoString (""), c.path) << c.name;
+        }
+
+        // Drawn as laid out: no text beyond the message area's right edge.
+        const auto picture = UiTest::snapshot (*box);
+        const auto background = commonestColour (picture, picture.getBounds());
+        const auto rightOfText = juce::Rectangle<int> (box->getMessageArea().getRight() + 6, box->getMessageArea().getY(),
+                                                       box->getWidth() - box->getMessageArea().getRight() - 8,
+                                                       box->getMessageArea().getHeight());
+        EXPECT_EQ (mostContrastingPixel (picture, rightOfText, background), background) << c.name << ": text beyond its area";
+
+        dismissModalComponents();
+    }
+}
+
+TEST_F (LibraryAlertBoxes, OkLooksLikeALiveButton)
+{
+    Morvex::showUserManualNotFoundAlert (nullptr);
+    auto* box = shownBox();
+    ASSERT_NE (box, nullptr);
+    const auto buttons = buttonsOf (*box);
+    ASSERT_EQ (buttons.size(), 1);
+    auto& ok = *buttons[0];
+    ASSERT_EQ (ok.getButtonText(), "OK");
+
+    const auto contrastOfText = [&]
+    {
+        const auto picture = UiTest::snapshot (*box);
+        const auto body = commonestColour (picture, ok.getBounds().reduced (3));
+        const auto text = mostContrastingPixel (picture, ok.getBounds().reduced (3), body);
+        const auto boxColour = commonestColour (picture, picture.getBounds());
+        return std::pair { contrastRatio (text, body), contrastRatio (body, boxColour) };
+    };
+
+    const auto [enabledText, bodyAgainstBox] = contrastOfText();
+    EXPECT_GE (enabledText, 7.0) << "the OK text is too dim on its button: it reads as disabled";
+    EXPECT_GE (bodyAgainstBox, 1.2) << "the button has no body of its own";
+
+    ok.setEnabled (false);
+    const auto disabledText = contrastOfText().first;
+    EXPECT_LT (disabledText, 4.5) << "a disabled button looks the same as a live one";
+    EXPECT_GT (enabledText, 2.0 * disabledText);
 }
