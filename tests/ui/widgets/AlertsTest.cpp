@@ -348,44 +348,6 @@ TEST (AlertText, AtEveryWidthAPathBreaksOnlyAfterASlashAndNoLineOverflows)
 //==============================================================================
 namespace
 {
-/** WCAG's contrast ratio of two opaque colours: 1 (the same) to 21 (black on white). */
-double contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto channel = [] (juce::uint8 v)
-        {
-            const auto x = v / 255.0;
-            return x <= 0.04045 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    };
-    const auto la = luminance (a), lb = luminance (b);
-    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
-}
-
-/** The colour most pixels of the area have. */
-juce::Colour commonestColour (const juce::Image& image, juce::Rectangle<int> area)
-{
-    std::map<juce::uint32, int> counts;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            ++counts[image.getPixelAt (x, y).getARGB()];
-
-    return juce::Colour (std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first);
-}
-
-/** The pixel of the area that stands out most from the colour: for text on it, a stem's. */
-juce::Colour mostContrastingPixel (const juce::Image& image, juce::Rectangle<int> area, juce::Colour against)
-{
-    auto best = against;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (contrastRatio (image.getPixelAt (x, y), against) > contrastRatio (best, against))
-                best = image.getPixelAt (x, y);
-    return best;
-}
-
 /** The bounds of the strongly coloured pixels (the icon: the box, its text and its buttons are
     grey), leaving out the buttons. */
 juce::Rectangle<int> colouredPixelBounds (const juce::Image& image, const juce::Array<juce::Rectangle<int>>& leaveOut)
@@ -536,11 +498,11 @@ TEST_F (LibraryAlertBoxes, APathStaysOnOneLineWhereTheBoxIsWideEnoughElseBreaksA
 
         // Drawn as laid out: no text beyond the message area's right edge.
         const auto picture = UiTest::snapshot (*box);
-        const auto background = commonestColour (picture, picture.getBounds());
+        const auto background = UiTest::commonestColour (picture, picture.getBounds());
         const auto rightOfText = juce::Rectangle<int> (box->getMessageArea().getRight() + 6, box->getMessageArea().getY(),
                                                        box->getWidth() - box->getMessageArea().getRight() - 8,
                                                        box->getMessageArea().getHeight());
-        EXPECT_EQ (mostContrastingPixel (picture, rightOfText, background), background) << c.name << ": text beyond its area";
+        EXPECT_EQ (UiTest::mostContrastingPixel (picture, rightOfText, background), background) << c.name << ": text beyond its area";
 
         dismissModalComponents();
     }
@@ -559,10 +521,10 @@ TEST_F (LibraryAlertBoxes, OkLooksLikeALiveButton)
     const auto contrastOfText = [&]
     {
         const auto picture = UiTest::snapshot (*box);
-        const auto body = commonestColour (picture, ok.getBounds().reduced (3));
-        const auto text = mostContrastingPixel (picture, ok.getBounds().reduced (3), body);
-        const auto boxColour = commonestColour (picture, picture.getBounds());
-        return std::pair { contrastRatio (text, body), contrastRatio (body, boxColour) };
+        const auto body = UiTest::commonestColour (picture, ok.getBounds().reduced (3));
+        const auto text = UiTest::mostContrastingPixel (picture, ok.getBounds().reduced (3), body);
+        const auto boxColour = UiTest::commonestColour (picture, picture.getBounds());
+        return std::pair { UiTest::contrastRatio (text, body), UiTest::contrastRatio (body, boxColour) };
     };
 
     const auto [enabledText, bodyAgainstBox] = contrastOfText();
