@@ -183,7 +183,7 @@ juce::StringArray breakAlertText (const juce::String& text, const juce::Font& fo
 AlertBox::AlertBox (const juce::String& title, const juce::String& messageText, juce::MessageBoxIconType iconType,
                     juce::Component* owner)
     : juce::AlertWindow (title, messageText, iconType, owner),
-      message (messageText)
+      message (messageText.substring (0, 2048)) // as much as the framework's box keeps
 {
     setOpaque (true);
 }

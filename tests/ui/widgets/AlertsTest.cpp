@@ -536,3 +536,28 @@ TEST_F (LibraryAlertBoxes, OkLooksLikeALiveButton)
     EXPECT_LT (disabledText, 4.5) << "a disabled button looks the same as a live one";
     EXPECT_GT (enabledText, 2.0 * disabledText);
 }
+
+TEST_F (LibraryAlertBoxes, ANameWiderThanTheScreenIsCutAndTheBoxStaysOnTheScreen)
+{
+    // A preset file's name is the user's (or anyone's): it may be one word longer than any screen.
+    const auto name = juce::String::repeatedString ("Lowgrinder", 80);
+    Morvex::showAlert (name + ".zorta", "could not be read: /home/musician/" + name, nullptr, {}, juce::MessageBoxIconType::WarningIcon);
+    auto* box = shownBox();
+    ASSERT_NE (box, nullptr);
+
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_LE (box->getWidth(), Morvex::AlertBox::maximumWidthFor (screen.getWidth()));
+    EXPECT_TRUE (screen.contains (box->getScreenBounds())) << box->getScreenBounds().toString();
+
+    const auto fitsIn = [] (const juce::StringArray& lines, const juce::Font& font, int width)
+    {
+        return std::all_of (lines.begin(), lines.end(), [&] (auto& line) { return font.getStringWidthFloat (line) <= (float) width; });
+    };
+    EXPECT_GE (box->getTitleLines().size(), 2);
+    EXPECT_TRUE (fitsIn (box->getTitleLines(), lookAndFeel.getAlertWindowTitleFont(), box->getTitleArea().getWidth()));
+    EXPECT_TRUE (fitsIn (box->getMessageLines(), lookAndFeel.getAlertWindowMessageFont(), box->getMessageArea().getWidth()));
+    EXPECT_EQ (box->getMessageLines().joinIntoString (""), "could not be read:/home/musician/" + name);
+
+    for (auto* button : buttonsOf (*box))
+        EXPECT_TRUE (box->getLocalBounds().contains (button->getBounds())) << "the button is off the box";
+}
