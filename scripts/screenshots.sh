@@ -6,6 +6,8 @@
 #                pointer resting on a knob, so its value bubble shows (editor-bubble-*.png): the
 #                settings panel's dry/wet knob at the right edge, smallest, and a pedal knob at the
 #                three sizes.
+#   alert-*.png  each message box the editor shows (could not open the manual, a folder or the web
+#                page, manual not found, newer preset, overwrite question, ...), at 1x and @2x.
 # It also renews docs/editor-650x530.png, the picture in the README.
 # Builds what it needs in build/ (or $BUILD_DIR), configuring it first when needed.
 set -euo pipefail
@@ -17,7 +19,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     . scripts/configure.sh
     configure_build "$build" -DCMAKE_BUILD_TYPE=Release -DLOWGRINDER_BUILD_BENCH=OFF
 fi
-cmake --build "$build" -j 4 --target lowgrinder_widget_sheet lowgrinder_host TonvaleLowgrinder_VST3
+cmake --build "$build" -j 4 --target lowgrinder_widget_sheet lowgrinder_alert_pictures lowgrinder_host TonvaleLowgrinder_VST3
 mkdir -p "$out"
 
 # The sheet includes an alert box, which is a desktop window: without a display, Xvfb lends one.
@@ -26,6 +28,7 @@ if [ -z "${DISPLAY:-}" ]; then
     run=(xvfb-run -a)
 fi
 "${run[@]}" "$build/tests/ui/screenshots/lowgrinder_widget_sheet" "$out/widgets.png"
+"${run[@]}" "$build/tests/ui/screenshots/lowgrinder_alert_pictures" "$out"
 
 # The editor through the VST3 wrapper, each picture on an X server of its own (the command moves the
 # pointer and reads the screen), with its settings file in a scratch home.

@@ -11,6 +11,60 @@
 */
 namespace Morvex
 {
+/** Breaks an alert's text into the lines it shows in the given width. Lines end where the text has a
+    line break; in between, words wrap at blanks. A path or web address (from a word that starts with
+    "/" or "~/" or holds "://" to the end of its line) is one unit: it stays with the words before it
+    when it fits there, else it starts a line of its own, and only where it is wider than the whole
+    width does it break, after a "/". A blank inside a folder name never breaks a line. A single
+    name wider than the whole width is the only thing ever cut between characters. */
+juce::StringArray breakAlertText (const juce::String& text, const juce::Font& font, float width);
+
+/** The library's message box: the icon in the top-left corner, the title and message beside it,
+    broken by breakAlertText, and the buttons in a row at the bottom right. The box takes the width
+    its longest path needs to stay on one line, up to most of its screen's width. It lays itself out
+    when it is shown (the look-and-feel's createAlertWindow makes one; buttons may be added to it
+    until then) and draws through the look-and-feel's drawAlertBox.
+*/
+class AlertBox : public juce::AlertWindow
+{
+public:
+    AlertBox (const juce::String& title, const juce::String& message, juce::MessageBoxIconType iconType,
+              juce::Component* owner);
+
+    /** Sizes the box to its text and buttons, keeping its centre on its screen, and places the
+        buttons. Runs when the box is shown; call it again after adding buttons to a box on show. */
+    void layOut();
+
+    /** The widest the box may become on a screen area this wide. */
+    static int maximumWidthFor (int screenWidth);
+
+    /** Where the icon, the title's and the message's lines and the buttons lie, in the box's own
+        coordinates, as of the last layOut. */
+    juce::Rectangle<int> getIconArea() const { return iconArea; }
+    juce::Rectangle<int> getTitleArea() const { return titleArea; }
+    juce::Rectangle<int> getMessageArea() const { return messageArea; }
+    const juce::StringArray& getTitleLines() const { return titleLines; }
+    const juce::StringArray& getMessageLines() const { return messageLines; }
+    const juce::String& getMessageText() const { return message; }
+
+    /** The distance between the baselines of two lines in this font. */
+    static int lineHeight (const juce::Font& font);
+
+    /** Gaps of the layout at scale 1. */
+    static constexpr int margin = 22, iconSize = 40, iconGap = 18, titleGap = 6, buttonGap = 22, buttonSpacing = 10;
+
+protected:
+    void visibilityChanged() override;
+    void lookAndFeelChanged() override;
+
+private:
+    juce::String message;
+    juce::StringArray titleLines, messageLines;
+    juce::Rectangle<int> iconArea, titleArea, messageArea;
+
+    JUCE_DECLARE_NON_COPYABLE (AlertBox)
+};
+
 /** The result a box reports when it was closed without a button press. */
 inline constexpr int alertDismissedResult = 1;
 

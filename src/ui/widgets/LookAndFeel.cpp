@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "Alerts.h"
 #include "BubbleLayer.h"
 #include "SharedConstants.h"
 
@@ -13,6 +14,57 @@ juce::Font makeFont (juce::Typeface::Ptr typeface, float height, float extraKern
     font.setHeight (height);
     font.setExtraKerningFactor (extraKerning);
     return font;
+}
+
+/** The message box a button sits in, if any. */
+bool isInAlertBox (const juce::Button& button)
+{
+    return dynamic_cast<const juce::AlertWindow*> (button.getParentComponent()) != nullptr;
+}
+
+// The message box's palette: a dark grey box, a white title, light grey text and grey buttons.
+const juce::Colour alertBackground { 0xff1e1e1e };
+const juce::Colour alertOutline { 0xff454545 };
+const juce::Colour alertTitle { 0xfff4f4f4 };
+const juce::Colour alertButtonBody { 0xff3a3a3a };
+const juce::Colour alertButtonOutline { 0xff575757 };
+const juce::Colour alertButtonText { 0xfff4f4f4 };
+
+/** The icon of a message box drawn into the area: an orange warning triangle, or a blue disc with
+    "i" or "?", its sign cut out in the box's colour. */
+void drawAlertIcon (juce::Graphics& g, juce::MessageBoxIconType type, juce::Rectangle<float> area, juce::Colour cutColour)
+{
+    juce::Path shape;
+    juce::String sign;
+    juce::Colour colour;
+    auto signArea = area;
+
+    if (type == juce::MessageBoxIconType::WarningIcon)
+    {
+        shape.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+        shape = shape.createPathWithRoundedCorners (area.getWidth() * 0.08f);
+        colour = SharedConstants::orangeColour;
+        sign = "!";
+        signArea = area.withTrimmedTop (area.getHeight() * 0.3f).withTrimmedBottom (area.getHeight() * 0.06f);
+    }
+    else
+    {
+        shape.addEllipse (area);
+        colour = SharedConstants::blueColour;
+        sign = type == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+        signArea = area.reduced (area.getWidth() * 0.18f);
+    }
+
+    g.setColour (colour);
+    g.fillPath (shape);
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (makeFont (SharedConstants::openSansBold(), signArea.getHeight(), 0.0f), sign, signArea.getX(),
+                          signArea.getY(), signArea.getWidth(), signArea.getHeight(), juce::Justification::centred, 1);
+    juce::Path signPath;
+    glyphs.createPath (signPath);
+    g.setColour (cutColour);
+    g.fillPath (signPath);
 }
 } // namespace
 
@@ -64,6 +116,9 @@ void LookAndFeel::setColours()
     setColour (juce::CaretComponent::caretColourId, white);
     setColour (juce::ListBox::backgroundColourId, black.brighter (0.15f).withAlpha (0.666f));
     setColour (juce::ListBox::outlineColourId, black);
+    setColour (juce::AlertWindow::backgroundColourId, alertBackground);
+    setColour (juce::AlertWindow::textColourId, greyColour.brighter (1.0f));
+    setColour (juce::AlertWindow::outlineColourId, alertOutline);
 }
 
 std::unique_ptr<juce::DropShadower> LookAndFeel::createDropShadowerForComponent (juce::Component&)
@@ -71,19 +126,46 @@ std::unique_ptr<juce::DropShadower> LookAndFeel::createDropShadowerForComponent 
     return {};
 }
 
-void LookAndFeel::drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool isHighlighted,
+                                        bool isDown)
 {
+    if (! isInAlertBox (button))
+        return;
+
+    const auto body = button.getLocalBounds().toFloat().reduced (0.5f);
+    const auto corner = 4.0f;
+
+    auto fill = alertButtonBody;
+    if (button.isEnabled() && isDown)
+        fill = fill.darker (0.3f);
+    else if (button.isEnabled() && isHighlighted)
+        fill = fill.brighter (0.25f);
+
+    g.setColour (fill);
+    g.fillRoundedRectangle (body, corner);
+
+    const auto isDefault = button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+    g.setColour (isDefault && button.isEnabled() ? SharedConstants::orangeColour : alertButtonOutline);
+    g.drawRoundedRectangle (body, corner, 1.0f);
 }
 
-juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int)
+juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int)
 {
-    return getLibraryButtonFont();
+    return isInAlertBox (button) ? getLibraryButtonFont().withHeight (15.0f) : getLibraryButtonFont();
 }
 
 void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const auto font = getTextButtonFont (button, button.getHeight());
     g.setFont (font);
+
+    if (isInAlertBox (button))
+    {
+        g.setColour (button.isEnabled() ? alertButtonText : SharedConstants::greyColour.withMultipliedAlpha (0.5f));
+        g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (8, 2), juce::Justification::centred, 1,
+                          0.9f);
+        return;
+    }
 
     // A disabled button is never highlighted, so hovering is read from the mouse itself.
     if (button.isMouseOver (true))
@@ -284,6 +366,98 @@ void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, 
         arrowTip.y = juce::jlimit (attachable.getY(), attachable.getBottom(), tip.y + shift.y);
 
     juce::LookAndFeel_V4::drawBubble (g, bubble, arrowTip, body);
+}
+
+juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                  const juce::String& button1, const juce::String& button2,
+                                                  const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                  int numButtons, juce::Component* associatedComponent)
+{
+    auto* box = new AlertBox (title, message, iconType, associatedComponent);
+
+    // The framework's own boxes: one button answers 0; of two or three, the first answers 1, the
+    // second 2 (or 0 when it is the last), the last 0, which Escape presses too.
+    const juce::KeyPress returnKey (juce::KeyPress::returnKey), escapeKey (juce::KeyPress::escapeKey);
+
+    if (numButtons == 1)
+    {
+        box->addButton (button1, 0, escapeKey, returnKey);
+    }
+    else if (numButtons == 2)
+    {
+        box->addButton (button1, 1, returnKey);
+        box->addButton (button2, 0, escapeKey);
+    }
+    else if (numButtons == 3)
+    {
+        box->addButton (button1, 1, returnKey);
+        box->addButton (button2, 2);
+        box->addButton (button3, 0, escapeKey);
+    }
+
+    return box;
+}
+
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                juce::TextLayout& textLayout)
+{
+    auto* box = dynamic_cast<AlertBox*> (&alert);
+    if (box == nullptr)
+    {
+        juce::LookAndFeel_V4::drawAlertBox (g, alert, textArea, textLayout);
+        return;
+    }
+
+    const auto background = alert.findColour (juce::AlertWindow::backgroundColourId);
+    g.fillAll (background);
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (alert.getLocalBounds(), 1);
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+        drawAlertIcon (g, alert.getAlertType(), box->getIconArea().toFloat(), background);
+
+    const auto drawLines = [&g] (const juce::StringArray& lines, juce::Rectangle<int> area, const juce::Font& font)
+    {
+        g.setFont (font);
+        const auto step = AlertBox::lineHeight (font);
+        // Each line is already as wide as the area allows; it is drawn as it is, never broken again.
+        for (int i = 0; i < lines.size(); ++i)
+            g.drawText (lines[i], area.getX(), area.getY() + i * step, area.getWidth() + 4, step,
+                        juce::Justification::centredLeft, false);
+    };
+
+    g.setColour (alertTitle);
+    drawLines (box->getTitleLines(), box->getTitleArea(), getAlertWindowTitleFont());
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    drawLines (box->getMessageLines(), box->getMessageArea(), getAlertWindowMessageFont());
+}
+
+juce::Array<int> LookAndFeel::getWidthsForTextButtons (juce::AlertWindow&, const juce::Array<juce::TextButton*>& buttons)
+{
+    juce::Array<int> widths;
+    for (auto* button : buttons)
+        widths.add (juce::jmax (84, getLibraryButtonFont().withHeight (15.0f).getStringWidth (button->getButtonText()) + 40));
+    return widths;
+}
+
+int LookAndFeel::getAlertWindowButtonHeight()
+{
+    return 30;
+}
+
+juce::Font LookAndFeel::getAlertWindowTitleFont()
+{
+    return getLibraryButtonFont();
+}
+
+juce::Font LookAndFeel::getAlertWindowMessageFont()
+{
+    return makeFont (SharedConstants::openSansSemiBold(), 15.0f, 0.0f);
+}
+
+juce::Font LookAndFeel::getAlertWindowFont()
+{
+    return getLibraryFont();
 }
 
 void LookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,

@@ -30,12 +30,15 @@ public:
 
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent (juce::Component&) override;
 
-    /** Draws nothing: text buttons of the library have no background. */
+    /** Draws nothing: text buttons of the library have no background, except in a message box,
+        where a button has a body (lighter under the mouse, darker while pressed; the one Return
+        presses is outlined in orange). */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isHighlighted, bool isDown) override;
     /** Bold 17 whatever the button's height. */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
-    /** White while the mouse is over the button (even a disabled one); else the toggle colour. */
+    /** White while the mouse is over the button (even a disabled one); else the toggle colour. In a
+        message box: white on the button's body, dimmed only when the button is disabled. */
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
@@ -66,6 +69,20 @@ public:
         bubble it moved to keep inside, so that it still points at its slider. */
     void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
                      const juce::Rectangle<float>& body) override;
+
+    /** Message boxes are Morvex::AlertBox: the icon whole in the top-left corner, a path kept on one
+        line or broken at a "/", and buttons with a body and bright text, so that they read as live. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    juce::Array<int> getWidthsForTextButtons (juce::AlertWindow&, const juce::Array<juce::TextButton*>&) override;
+    int getAlertWindowButtonHeight() override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
 
     /** Renders the drop shadow into cachedImage once, then reuses it. */
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&,

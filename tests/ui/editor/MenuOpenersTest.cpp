@@ -113,3 +113,75 @@ TEST_F (MenuOpenersTest, AnOpenerThatSucceedsShowsNothing)
         << "not every opening's outcome came";
     EXPECT_TRUE (alerts.shown.empty());
 }
+
+TEST_F (MenuOpenersTest, TheBoxesAsShownHaveTheirIconWholeThePathOnOneLineAndALiveOk)
+{
+    Morvex::Platform::setLauncher (std::make_unique<Morvex::Platform::XdgOpenLauncher> (fakeOpener ("exit 3")));
+    auto& menu = openEditor().getTopPanel().getPresetMenu();
+    const auto recording = Morvex::setAlertPresenter ({});
+    const auto manual = ProductInfo::userManualFile().getFullPathName();
+    ASSERT_TRUE (manual.contains ("/User Manuals/")) << "the manual's folder has a blank in its name";
+
+    auto* modal = juce::ModalComponentManager::getInstance();
+    const auto openedBox = [modal]() -> Morvex::AlertBox*
+    {
+        if (! UiTest::pumpUntil ([modal] { return modal->getNumModalComponents() > 0 && modal->getModalComponent (0)->isShowing(); },
+                                 answerDeadlineMs))
+            return nullptr;
+        return dynamic_cast<Morvex::AlertBox*> (modal->getModalComponent (0));
+    };
+
+    // Without the manual, then with it and nothing to open it.
+    for (const bool installed : { false, true })
+    {
+        if (installed)
+            PresetsTestSupport::writeFile (ProductInfo::userManualFile(), "%PDF-1.4");
+
+        menu.menuItemChosen (userManualItem);
+        auto* box = openedBox();
+        ASSERT_NE (box, nullptr) << "no box of the library's was shown (manual installed: " << installed << ")";
+
+        const auto& lines = box->getMessageLines();
+        if (installed)
+        {
+            // The scratch folder makes the path long: whole where the text is wide enough for it,
+            // else broken only after a slash (never at the blank in "User Manuals").
+            const auto font = box->getLookAndFeel().getAlertWindowMessageFont();
+            if (font.getStringWidthFloat (manual) <= (float) box->getMessageArea().getWidth())
+            {
+                EXPECT_TRUE (lines.contains ("Could not open " + manual) || lines.contains (manual)) << lines.joinIntoString (" | ");
+            }
+            else
+            {
+                ASSERT_GE (lines.size(), 4) << lines.joinIntoString (" | ");
+                EXPECT_EQ (lines[0], "Could not open");
+                const juce::StringArray pathLines (lines.begin() + 1, lines.size() - 2);
+                for (int i = 0; i + 1 < pathLines.size(); ++i)
+                    EXPECT_TRUE (pathLines[i].endsWith ("/")) << "broken inside a name: " << lines.joinIntoString (" | ");
+                EXPECT_EQ (pathLines.joinIntoString (""), manual);
+            }
+        }
+        else
+            EXPECT_EQ (lines, juce::StringArray ("User Manual not found"));
+
+        EXPECT_TRUE (box->getLocalBounds().reduced (Morvex::AlertBox::margin / 2).contains (box->getIconArea()))
+            << "the icon " << box->getIconArea().toString() << " is cut off by the box " << box->getLocalBounds().toString();
+
+        juce::TextButton* ok = nullptr;
+        for (auto* child : box->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                ok = button;
+        ASSERT_NE (ok, nullptr);
+        EXPECT_EQ (ok->getButtonText(), "OK");
+
+        const auto picture = UiTest::snapshot (*box);
+        const auto body = UiTest::commonestColour (picture, ok->getBounds().reduced (3));
+        EXPECT_GE (UiTest::contrastRatio (UiTest::mostContrastingPixel (picture, ok->getBounds().reduced (3), body), body), 7.0)
+            << "the OK text is too dim: the button reads as disabled";
+
+        UiTest::PeerInput (*box).click (*ok);
+        ASSERT_TRUE (UiTest::pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }, answerDeadlineMs)) << "OK did not close the box";
+    }
+
+    Morvex::setAlertPresenter (recording);
+}

@@ -1,5 +1,8 @@
 #include "UiTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 
 namespace UiTest
@@ -128,6 +131,46 @@ int frameCodeAt (const juce::Image& image, int x, int y)
 juce::Image snapshot (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto channel = [] (juce::uint8 v)
+        {
+            const auto x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+juce::Colour commonestColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    if (counts.empty())
+        return {};
+
+    return juce::Colour (std::max_element (counts.begin(), counts.end(),
+                                           [] (const auto& a, const auto& b) { return a.second < b.second; })
+                             ->first);
+}
+
+juce::Colour mostContrastingPixel (const juce::Image& image, juce::Rectangle<int> area, juce::Colour against)
+{
+    auto best = against;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (contrastRatio (image.getPixelAt (x, y), against) > contrastRatio (best, against))
+                best = image.getPixelAt (x, y);
+    return best;
 }
 
 bool isFullyTransparent (const juce::Image& image)

@@ -55,6 +55,15 @@ int frameCodeAt (const juce::Image& image, int x, int y);
 /** The component painted (with its children) into an ARGB image of its own size at scale 1. */
 juce::Image snapshot (juce::Component& component);
 
+/** WCAG's contrast ratio of two opaque colours: 1 (the same) to 21 (black on white). */
+double contrastRatio (juce::Colour a, juce::Colour b);
+
+/** The colour most pixels of the area have (a button's body, a box's background). */
+juce::Colour commonestColour (const juce::Image& image, juce::Rectangle<int> area);
+
+/** The pixel of the area that stands out most from the colour: for text on it, a stem's. */
+juce::Colour mostContrastingPixel (const juce::Image& image, juce::Rectangle<int> area, juce::Colour against);
+
 /** True when every pixel of the image is fully transparent. */
 bool isFullyTransparent (const juce::Image& image);
 

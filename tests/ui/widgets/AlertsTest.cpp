@@ -1,9 +1,13 @@
 #include "Alerts.h"
+#include "LookAndFeel.h"
 #include "RecordingAlertPresenter.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <optional>
 
 namespace
@@ -242,4 +246,318 @@ TEST_F (AlertWindows, BoxWithoutOwnerOrCallbackStillShowsAndCloses)
     UiTest::PeerInput (*box).click (*buttonOf (*box, "OK"));
     EXPECT_TRUE (UiTest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }))
         << "the box never closed";
+}
+
+//==============================================================================
+namespace
+{
+float widthIn (const juce::Font& font, const juce::String& text)
+{
+    return font.getStringWidthFloat (text);
+}
+
+juce::Font messageFont()
+{
+    Morvex::LookAndFeel lookAndFeel;
+    return lookAndFeel.getAlertWindowMessageFont();
+}
+
+const juce::String manualPath { "/opt/Morvex/User Manuals/TonvaleLowgrinder Manual.pdf" };
+} // namespace
+
+TEST (AlertText, BreaksAtBlanksBetweenWordsAndOnlyAfterASlashInsideAPath)
+{
+    const auto font = messageFont();
+    const juce::String missing = "It does not exist.";
+
+    // Each case's width is that of its widest expected line: every line is as full as it can be.
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        juce::StringArray lines;
+    };
+    const Case cases[] = {
+        { "the path fits after the words", "Could not open " + manualPath + "\n" + missing,
+          { "Could not open " + manualPath, missing } },
+        { "the path on a line of its own", "Could not open " + manualPath + "\n" + missing,
+          { "Could not open", manualPath, missing } },
+        { "the path broken once, after a slash", "Could not open " + manualPath + "\n" + missing,
+          { "Could not open", "/opt/Morvex/User Manuals/", "TonvaleLowgrinder Manual.pdf", missing } },
+        { "a narrow box: a folder name with a blank stays whole", "Could not open /opt/Morvex/User Manuals/Lowgrinder.pdf",
+          { "Could not open", "/opt/Morvex/", "User Manuals/", "Lowgrinder.pdf" } },
+        { "a web address breaks after a slash", "Could not open https://morvex.example/manuals/lowgrinder",
+          { "Could not open", "https://morvex.example/", "manuals/lowgrinder" } },
+        { "a home folder", "Could not open ~/Music/Bass Presets/Night Drive\nIt does not exist.",
+          { "Could not open ~/Music/Bass Presets/Night Drive", missing } },
+        { "prose wraps at blanks", "Please choose another location with shorter name or location.",
+          { "Please choose another location", "with shorter name or location." } },
+        { "a line break of the text is kept, a blank line too", "First line\n\nThird line",
+          { "First line", "", "Third line" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto width = 0.0f;
+        for (const auto& line : c.lines)
+            width = juce::jmax (width, widthIn (font, line));
+
+        EXPECT_EQ (Morvex::breakAlertText (c.text, font, width + 0.5f), c.lines)
+            << c.name << ": " << Morvex::breakAlertText (c.text, font, width + 0.5f).joinIntoString (" | ");
+    }
+}
+
+TEST (AlertText, AtEveryWidthAPathBreaksOnlyAfterASlashAndNoLineOverflows)
+{
+    const auto font = messageFont();
+    const auto prose = juce::String ("Could not open");
+    const auto text = prose + " " + manualPath + "\nNo application that can open it was found on this system.";
+    const auto widestName = widthIn (font, "TonvaleLowgrinder Manual.pdf");
+
+    for (auto width = std::ceil (widestName); width < widthIn (font, text) + 20.0f; width += 3.0f)
+    {
+        const auto lines = Morvex::breakAlertText (text, font, width);
+        ASSERT_GE (lines.size(), 2) << width;
+
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_LE (widthIn (font, lines[i]), width) << "line " << i << " overflows at " << width << ": " << lines[i];
+
+        // The words before the path, alone or with the whole path; then the path's own lines, each
+        // broken after a slash; then the second paragraph, wrapped at blanks.
+        juce::String path;
+        int next = 1;
+        if (lines[0] == prose + " " + manualPath)
+        {
+            path = manualPath;
+        }
+        else
+        {
+            EXPECT_EQ (lines[0], prose) << width;
+            for (; next < lines.size() && path.length() < manualPath.length(); ++next)
+            {
+                EXPECT_TRUE (path.isEmpty() || path.endsWith ("/")) << width << ": broken inside a name before " << lines[next];
+                path += lines[next];
+            }
+        }
+
+        EXPECT_EQ (path, manualPath) << "at width " << width << ": " << lines.joinIntoString (" | ");
+        EXPECT_EQ (lines.joinIntoString (" ", next), "No application that can open it was found on this system.") << width;
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** The bounds of the strongly coloured pixels (the icon: the box, its text and its buttons are
+    grey), leaving out the buttons. */
+juce::Rectangle<int> colouredPixelBounds (const juce::Image& image, const juce::Array<juce::Rectangle<int>>& leaveOut)
+{
+    juce::Rectangle<int> bounds;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const auto spread = juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+            const auto inButton = std::any_of (leaveOut.begin(), leaveOut.end(), [x, y] (auto& r) { return r.contains (x, y); });
+            if (spread > 80 && ! inButton)
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+        }
+    return bounds;
+}
+
+/** The library's boxes with the look-and-feel the editor installs for its whole process. */
+class LibraryAlertBoxes : public UiTest::DesktopWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::DesktopWindowTest::SetUp();
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    }
+
+    void TearDown() override
+    {
+        UiTest::DesktopWindowTest::TearDown();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** The box on show, once it is mapped and painted. */
+    Morvex::AlertBox* shownBox()
+    {
+        auto* manager = juce::ModalComponentManager::getInstance();
+        if (! UiTest::pumpUntil ([manager] { return manager->getNumModalComponents() > 0 && manager->getModalComponent (0)->isShowing(); }))
+        {
+            ADD_FAILURE() << "no box was shown";
+            return nullptr;
+        }
+
+        auto* box = dynamic_cast<Morvex::AlertBox*> (manager->getModalComponent (0));
+        EXPECT_NE (box, nullptr) << "the box is not the library's";
+        return box;
+    }
+
+    static juce::Array<juce::TextButton*> buttonsOf (juce::Component& box)
+    {
+        juce::Array<juce::TextButton*> buttons;
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button);
+        return buttons;
+    }
+
+    Morvex::LookAndFeel lookAndFeel;
+};
+
+/** The boxes the editor shows, opened as it opens them. */
+struct EditorBox
+{
+    const char* name;
+    std::function<void()> show;
+};
+
+std::vector<EditorBox> editorBoxes()
+{
+    return {
+        { "manual not found", [] { Morvex::showUserManualNotFoundAlert (nullptr); } },
+        { "manual could not be opened", [] { Morvex::showCouldNotOpenAlert (manualPath, "No application that can open it was found on this system.", nullptr); } },
+        { "web page could not be opened", [] { Morvex::showCouldNotOpenAlert ("https://morvex.example/", "The application that should have opened it failed.", nullptr); } },
+        { "default size not saved", [] { Morvex::showAlert ("Tonvale Lowgrinder", "The default size could not be saved.", nullptr, {}, juce::MessageBoxIconType::WarningIcon); } },
+        { "newer preset", [] { Morvex::showNewerPresetVersionAlert ("Fat and Bright.zorta", nullptr, {}); } },
+        { "overwrite question", [] { Morvex::confirmPresetOverwrite ("Fat and Bright", nullptr, {}); } },
+        { "audio device", [] { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error when trying to open audio device!", "The device is busy."); } },
+    };
+}
+} // namespace
+
+TEST_F (LibraryAlertBoxes, ShowTheirIconWholeInsideTheBoxBesideTheText)
+{
+    for (const auto& c : editorBoxes())
+    {
+        c.show();
+        auto* box = shownBox();
+        ASSERT_NE (box, nullptr) << c.name;
+
+        juce::Array<juce::Rectangle<int>> buttonAreas;
+        for (auto* button : buttonsOf (*box))
+            buttonAreas.add (button->getBounds());
+
+        const auto picture = UiTest::snapshot (*box);
+        const auto icon = colouredPixelBounds (picture, buttonAreas);
+        const auto inside = box->getLocalBounds().reduced (8);
+
+        EXPECT_GE (icon.getWidth(), 30) << c.name << ": no icon drawn";
+        EXPECT_GE (icon.getHeight(), 30) << c.name << ": the icon is cut off";
+        EXPECT_TRUE (inside.contains (icon)) << c.name << ": the icon " << icon.toString() << " reaches the edge of the box "
+                                             << box->getLocalBounds().toString();
+        EXPECT_LT (icon.getRight(), box->getTitleArea().getX()) << c.name << ": the icon runs into the text";
+
+        dismissModalComponents();
+    }
+}
+
+TEST_F (LibraryAlertBoxes, APathStaysOnOneLineWhereTheBoxIsWideEnoughElseBreaksAfterASlash)
+{
+    const auto screenWidth = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getWidth();
+    const auto widest = Morvex::AlertBox::maximumWidthFor (screenWidth);
+    const juce::String deepFolder = "/home/musician/Music/Projects 2026/Spring Album Sessions/Bass Tracking Day Two/"
+                                    "Reamped Takes/Alternate Presets For The Bridge Section";
+
+    struct Case { const char* name; juce::String path; bool fitsOnOneLine; };
+    const Case cases[] = {
+        { "the manual", manualPath, true },
+        { "a folder with blanks", "/home/musician/Documents/Morvex/Presets/TonvaleLowgrinder/Live Set", true },
+        { "a folder deeper than the box is wide", deepFolder, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Morvex::showCouldNotOpenAlert (c.path, "It does not exist.", nullptr);
+        auto* box = shownBox();
+        ASSERT_NE (box, nullptr) << c.name;
+
+        const auto& lines = box->getMessageLines();
+        EXPECT_LE (box->getWidth(), widest) << c.name;
+        EXPECT_LE (box->getMessageArea().getRight(), box->getWidth() - Morvex::AlertBox::margin) << c.name;
+        EXPECT_EQ (lines[lines.size() - 1], "It does not exist.") << c.name;
+
+        if (c.fitsOnOneLine)
+        {
+            EXPECT_TRUE (lines.contains ("Could not open " + c.path) || lines.contains (c.path))
+                << c.name << ": " << lines.joinIntoString (" | ");
+        }
+        else
+        {
+            // Every line of the path but its last ends with a slash, and together they are the path.
+            EXPECT_EQ (lines[0], "Could not open") << c.name;
+            const auto pathLines = juce::StringArray (lines.begin() + 1, lines.size() - 2);
+            ASSERT_GE (pathLines.size(), 2) << c.name;
+            for (int i = 0; i + 1 < pathLines.size(); ++i)
+                EXPECT_TRUE (pathLines[i].endsWith ("/")) << c.name << ": " << pathLines[i];
+            EXPECT_EQ (pathLines.joinIntoString (""), c.path) << c.name;
+        }
+
+        // Drawn as laid out: no text beyond the message area's right edge.
+        const auto picture = UiTest::snapshot (*box);
+        const auto background = UiTest::commonestColour (picture, picture.getBounds());
+        const auto rightOfText = juce::Rectangle<int> (box->getMessageArea().getRight() + 6, box->getMessageArea().getY(),
+                                                       box->getWidth() - box->getMessageArea().getRight() - 8,
+                                                       box->getMessageArea().getHeight());
+        EXPECT_EQ (UiTest::mostContrastingPixel (picture, rightOfText, background), background) << c.name << ": text beyond its area";
+
+        dismissModalComponents();
+    }
+}
+
+TEST_F (LibraryAlertBoxes, OkLooksLikeALiveButton)
+{
+    Morvex::showUserManualNotFoundAlert (nullptr);
+    auto* box = shownBox();
+    ASSERT_NE (box, nullptr);
+    const auto buttons = buttonsOf (*box);
+    ASSERT_EQ (buttons.size(), 1);
+    auto& ok = *buttons[0];
+    ASSERT_EQ (ok.getButtonText(), "OK");
+
+    const auto contrastOfText = [&]
+    {
+        const auto picture = UiTest::snapshot (*box);
+        const auto body = UiTest::commonestColour (picture, ok.getBounds().reduced (3));
+        const auto text = UiTest::mostContrastingPixel (picture, ok.getBounds().reduced (3), body);
+        const auto boxColour = UiTest::commonestColour (picture, picture.getBounds());
+        return std::pair { UiTest::contrastRatio (text, body), UiTest::contrastRatio (body, boxColour) };
+    };
+
+    const auto [enabledText, bodyAgainstBox] = contrastOfText();
+    EXPECT_GE (enabledText, 7.0) << "the OK text is too dim on its button: it reads as disabled";
+    EXPECT_GE (bodyAgainstBox, 1.2) << "the button has no body of its own";
+
+    ok.setEnabled (false);
+    const auto disabledText = contrastOfText().first;
+    EXPECT_LT (disabledText, 4.5) << "a disabled button looks the same as a live one";
+    EXPECT_GT (enabledText, 2.0 * disabledText);
+}
+
+TEST_F (LibraryAlertBoxes, ANameWiderThanTheScreenIsCutAndTheBoxStaysOnTheScreen)
+{
+    // A preset file's name is the user's (or anyone's): it may be one word longer than any screen.
+    const auto name = juce::String::repeatedString ("Lowgrinder", 80);
+    Morvex::showAlert (name + ".zorta", "could not be read: /home/musician/" + name, nullptr, {}, juce::MessageBoxIconType::WarningIcon);
+    auto* box = shownBox();
+    ASSERT_NE (box, nullptr);
+
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_LE (box->getWidth(), Morvex::AlertBox::maximumWidthFor (screen.getWidth()));
+    EXPECT_TRUE (screen.contains (box->getScreenBounds())) << box->getScreenBounds().toString();
+
+    const auto fitsIn = [] (const juce::StringArray& lines, const juce::Font& font, int width)
+    {
+        return std::all_of (lines.begin(), lines.end(), [&] (auto& line) { return font.getStringWidthFloat (line) <= (float) width; });
+    };
+    EXPECT_GE (box->getTitleLines().size(), 2);
+    EXPECT_TRUE (fitsIn (box->getTitleLines(), lookAndFeel.getAlertWindowTitleFont(), box->getTitleArea().getWidth()));
+    EXPECT_TRUE (fitsIn (box->getMessageLines(), lookAndFeel.getAlertWindowMessageFont(), box->getMessageArea().getWidth()));
+    EXPECT_EQ (box->getMessageLines().joinIntoString (""), "could not be read:/home/musician/" + name);
+
+    for (auto* button : buttonsOf (*box))
+        EXPECT_TRUE (box->getLocalBounds().contains (button->getBounds())) << "the button is off the box";
 }

@@ -80,6 +80,9 @@ TEST (LookAndFeel, InstallsTheLibraryColourTable)
         { "Caret", juce::CaretComponent::caretColourId, 0xffffffff },
         { "ListBox background", juce::ListBox::backgroundColourId, 0xaa212121 },
         { "ListBox outline", juce::ListBox::outlineColourId, 0xff000000 },
+        { "AlertWindow background", juce::AlertWindow::backgroundColourId, 0xff1e1e1e },
+        { "AlertWindow text", juce::AlertWindow::textColourId, 0xffd2d1d1 },
+        { "AlertWindow outline", juce::AlertWindow::outlineColourId, 0xff454545 },
     };
 
     Morvex::LookAndFeel lookAndFeel;
@@ -89,7 +92,7 @@ TEST (LookAndFeel, InstallsTheLibraryColourTable)
     // Everything else keeps the dark V4 scheme.
     juce::LookAndFeel_V4 plain;
     for (int id : { (int) juce::ComboBox::outlineColourId, (int) juce::TextButton::buttonColourId,
-                    (int) juce::AlertWindow::backgroundColourId, (int) juce::ScrollBar::thumbColourId })
+                    (int) juce::TextEditor::backgroundColourId, (int) juce::ScrollBar::thumbColourId })
         EXPECT_EQ (lookAndFeel.findColour (id), plain.findColour (id)) << "colour id " << id;
 }
 
@@ -110,6 +113,8 @@ TEST (LookAndFeel, FontsAreOpenSansAtTheLibrarySizes)
         { "text button, 50 px high", lookAndFeel.getTextButtonFont (button, 50), SharedConstants::openSansBold(), 17.0f, 0.0f },
         { "library font", Morvex::getLibraryFont(), SharedConstants::openSansSemiBold(), 14.0f, 0.05f },
         { "library button font", Morvex::getLibraryButtonFont(), SharedConstants::openSansBold(), 17.0f, 0.0f },
+        { "message box title", lookAndFeel.getAlertWindowTitleFont(), SharedConstants::openSansBold(), 17.0f, 0.0f },
+        { "message box text", lookAndFeel.getAlertWindowMessageFont(), SharedConstants::openSansSemiBold(), 15.0f, 0.0f },
     };
 
     for (const auto& c : cases)
