@@ -3,9 +3,9 @@
 # are hostile: links to /dev/zero and /dev/urandom, FIFOs, 1,900 nested folders and a link to "/"
 # in the preset folder, a settings file linked to one elsewhere. They stand where the editor looks
 # when it opens: the settings file, the live preset ("Fat and Bright.zorta", which every program
-# starts from) and the Init preset the list falls back to. Each run must open the editor, write its picture and exit 0 before a deadline: a device
-# read whole crashes the host, a FIFO opened without care blocks it for ever, an unbounded walk of
-# the folder holds up the editor.
+# starts from) and the Init preset the list falls back to. Each run must open the editor, write its
+# picture and exit 0 before a deadline: a device read whole crashes the host, a FIFO opened without
+# care blocks it for ever, an unbounded walk of the folder holds up the editor.
 #   hostile-files-test.sh HOST PLUGIN SCRATCH-FOLDER
 set -uo pipefail
 host=$1 plugin=$2 out=$3
