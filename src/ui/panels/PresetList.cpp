@@ -130,14 +130,13 @@ bool entryBefore (const Entry& a, const Entry& b)
     return a.name < b.name;
 }
 
-/** A folder of the walk: where it is, what it lists, and whether it has been read yet. */
+/** A folder of the walk: where it is and what it lists (nothing while it has not been read). */
 struct Node
 {
     std::string path; // as the list shows it (through the links the walk followed)
     juce::String name;
     int depth = 0;
     bool outside = false; // reached through a link that leads out of the preset folder
-    bool read = false;
     std::vector<std::unique_ptr<Node>> folders;
     std::vector<Entry> presets;
 };
@@ -161,7 +160,6 @@ struct Walk
         they point at. */
     void read (Node& node, bool includeSubFolders)
     {
-        node.read = true;
         auto* dir = ::opendir (node.path.c_str());
 
         if (dir == nullptr)
