@@ -211,7 +211,7 @@ juce::String describe (const ReadResult& result)
     {
         case Status::ok: return {};
         case Status::missing: return "It does not exist (any more).";
-        case Status::notAFile: return "It is not a file that can be read: it is a folder, a device or a pipe.";
+        case Status::notAFile: return "It is not a file that can be read: it is a folder, a device, a pipe or a socket.";
         case Status::tooLarge: return "It is far larger than any file it could be.";
         case Status::unreadable: break;
     }
@@ -325,7 +325,7 @@ juce::String describe (const WriteResult& result, const juce::File& target)
     {
         case Status::written: return {};
         case Status::isFolder: return "A folder of that name is in the way, and a folder is never replaced.";
-        case Status::notAFile: return "Something that is not a file (a device or a pipe) is in the way.";
+        case Status::notAFile: return "Something that is not a file (a device, a pipe or a socket) is in the way.";
         case Status::readOnlyFile: return "The file is read-only. Allow writing to it, or save under another name.";
         case Status::noSpace: return "There is no space left on the disk.";
         case Status::readOnlyDisk: return "The disk is read-only.";

@@ -5,7 +5,10 @@
 #include "UserFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace Morvex::Tonvale
 {
@@ -25,6 +28,47 @@ const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, c
             return child;
 
     return nullptr;
+}
+
+/** Why the settings file can't be read, as sentences that follow its name; empty when it reads (or
+    when nothing is there at all, as before the first run). */
+juce::String describeUnreadable (const UserFiles::ReadResult& result, const juce::File& file)
+{
+    using Status = UserFiles::ReadResult::Status;
+
+    if (result.ok() || (result.status == Status::missing && result.error == ENOENT && ! file.isSymbolicLink()))
+        return {};
+
+    if (result.status == Status::missing && file.isSymbolicLink())
+        return "It is a link to " + file.getLinkedTarget().getFullPathName() + ", which can't be reached.";
+
+    if (result.status == Status::missing && result.error == ENOTDIR)
+        return "A file stands where one of its folders should be.";
+
+    return UserFiles::describe (result);
+}
+
+/** Whether a folder holds any visible entry (reads no further than the first). */
+bool holdsAnythingVisible (const juce::File& folder)
+{
+    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+
+    if (dir == nullptr)
+        return false;
+
+    bool found = false;
+
+    while (const auto* entry = ::readdir (dir))
+    {
+        if (entry->d_name[0] != '.')
+        {
+            found = true;
+            break;
+        }
+    }
+
+    ::closedir (dir);
+    return found;
 }
 
 /** How deep the factory bank's sub-folders are copied. */
@@ -122,10 +166,24 @@ void EditorSettings::loadSettings()
 {
     v100Copied = false;
 
-    const auto xml = PatchXmlGuard::parseFile (getSettingsFile());
+    const auto file = getSettingsFile();
+    const auto contents = UserFiles::readFile (file, PatchXmlGuard::maxInputBytes);
+    const auto xml = contents.ok() ? PatchXmlGuard::parseText (contents.data.getData(), contents.data.getSize()) : nullptr;
 
     if (xml == nullptr)
+    {
+        const auto unreadable = describeUnreadable (contents, file);
+
+        if (! contents.ok() && unreadable.isEmpty())
+            return; // nothing there yet: the first run
+
+        if (settingsProblem.isEmpty())
+            settingsProblem = "The settings file " + file.getFullPathName() + " could not be read. "
+                              + (contents.ok() ? juce::String ("It holds no settings that can be read; it is written anew when the editor closes.")
+                                               : unreadable + " The default size and the record of the factory presets' copy can't be kept until it is mended.");
+
         return;
+    }
 
     if (const auto* plugin = findChildIgnoringCase (*xml, pluginTag))
     {
@@ -137,7 +195,7 @@ void EditorSettings::loadSettings()
         v100Copied = presets->getBoolAttribute (copiedAttribute, false);
 }
 
-bool EditorSettings::saveSettings() const
+juce::Result EditorSettings::saveSettings() const
 {
     juce::XmlElement root (rootTag);
     auto* plugin = root.createNewChildElement (pluginTag);
@@ -146,7 +204,37 @@ bool EditorSettings::saveSettings() const
     root.createNewChildElement (presetTag)->setAttribute (copiedAttribute, v100Copied ? "true" : "false");
 
     const auto file = getSettingsFile();
-    return file.getParentDirectory().createDirectory() && UserFiles::replaceFileWithText (file, root.toString()).ok();
+    const auto failure = [&file] (const juce::String& cause)
+    { return juce::Result::fail ("The settings file " + file.getFullPathName() + " could not be written. " + cause); };
+
+    // A link the user made (to keep the settings on another disk, say) is written through, as preset
+    // links are; a link to nothing is theirs to mend, not ours to replace. A link to anything else
+    // (a device) is replaced by the file.
+    auto target = file;
+
+    if (file.isSymbolicLink())
+    {
+        struct stat info;
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return failure ("It is a link to " + file.getLinkedTarget().getFullPathName() + ", which can't be reached.");
+
+        if (S_ISREG (info.st_mode))
+            target = UserFiles::resolveLinks (file);
+    }
+    else if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
+    {
+        if (folder.exists())
+            return failure ("A file stands where its folder " + folder.getFullPathName() + " should be.");
+
+        if (const auto made = folder.createDirectory(); made.failed())
+            return failure ("Its folder " + folder.getFullPathName() + " could not be made (" + made.getErrorMessage() + ").");
+    }
+
+    if (const auto written = UserFiles::replaceFileWithText (target, root.toString()); ! written)
+        return failure (UserFiles::describe (written, target));
+
+    return juce::Result::ok();
 }
 
 void EditorSettings::installFactoryPresets (bool force)
@@ -171,10 +259,31 @@ void EditorSettings::installFactoryPresets (bool force)
 
     if (getFactoryFolder().isDirectory())
     {
+        // Without a record that can be read back, a first copy into a folder that holds the user's
+        // presets would bring back, at every open, each factory preset they deleted: that folder is
+        // taken as copied, and only damaged copies are mended. Writing the record now (as not yet
+        // copied) tells whether it can be kept.
+        if (! force && holdsAnythingVisible (target))
+        {
+            const bool recordReadable = settingsProblem.isEmpty();
+            const auto written = recordReadable ? saveSettings() : juce::Result::fail ({});
+
+            if (! recordReadable || written.failed())
+            {
+                if (settingsProblem.isEmpty())
+                    settingsProblem = written.getErrorMessage();
+
+                copyBank (getFactoryFolder(), target, CopyMode::damagedOnly);
+                v100Copied = true;
+                return;
+            }
+        }
+
         v100Copied = copyBank (getFactoryFolder(), target, mode);
 
         if (v100Copied)
-            saveSettings();
+            if (const auto written = saveSettings(); written.failed() && settingsProblem.isEmpty())
+                settingsProblem = written.getErrorMessage();
     }
 
     if (! v100Copied && (force || ! target.isDirectory()) && getFactoryFallbackFolder().isDirectory())

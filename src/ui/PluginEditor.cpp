@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "Alerts.h"
 #include "EditorArtwork.h"
 #include "PedalLayout.h"
 
@@ -52,6 +53,16 @@ TonvaleLowgrinderAudioProcessorEditor::TonvaleLowgrinderAudioProcessorEditor (To
     defaultHeight = baseHeight;
     loadSettings();
     installFactoryPresets (false);
+
+    // Once per opening, when the editor is up: a settings file that can't be read or written (a
+    // folder or a socket at its path, a full disk) says why, as a preset that can't be saved does.
+    if (settingsProblem.isNotEmpty())
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this), problem = settingsProblem]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 Morvex::showAlert ("Tonvale Lowgrinder", problem, nullptr, {},
+                                                                    juce::MessageBoxIconType::WarningIcon);
+                                         });
 
     effectContainer_ = std::make_unique<EffectContainer>();
     effectContainer_->setImage (EditorArtwork::background());
@@ -145,6 +156,8 @@ TonvaleLowgrinderAudioProcessorEditor::TonvaleLowgrinderAudioProcessorEditor (To
 
 TonvaleLowgrinderAudioProcessorEditor::~TonvaleLowgrinderAudioProcessorEditor()
 {
+    // Every change of the settings was written (or said why not) when it was made, and a file that
+    // can't be read was told of at the opening: a failure of this write repeats one already told.
     saveSettings();
     stopTimer();
     setLookAndFeel (nullptr);

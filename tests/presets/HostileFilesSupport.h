@@ -10,8 +10,11 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/un.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -22,6 +25,36 @@ namespace HostileFiles
 inline bool makeFifo (const juce::File& file)
 {
     return file.getParentDirectory().createDirectory() && ::mkfifo (file.getFullPathName().toRawUTF8(), 0644) == 0;
+}
+
+/** A UNIX socket's file at the path. A socket's path must fit its address (108 bytes), so it is bound
+    through the folder's descriptor: /proc/self/fd/N/name. */
+inline bool makeSocket (const juce::File& file)
+{
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    const auto folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = "/proc/self/fd/" + std::to_string (folder) + "/" + file.getFileName().toStdString();
+    bool bound = false;
+
+    if (folder >= 0 && fd >= 0 && path.size() < sizeof (address.sun_path))
+    {
+        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+        bound = ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    }
+
+    if (fd >= 0)
+        ::close (fd);
+
+    if (folder >= 0)
+        ::close (folder);
+
+    struct stat info {};
+    return bound && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISSOCK (info.st_mode);
 }
 
 inline bool makeLink (const juce::File& link, const char* target)

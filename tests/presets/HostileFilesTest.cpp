@@ -409,3 +409,141 @@ TEST (FactoryPresetInstall, DamagedCopiesAreCopiedAgainAndTheUsersOwnAreKept)
         EXPECT_EQ (stateOf ("Full Grind.zorta"), recordedBefore ? "missing" : "complete") << name;
     }
 }
+
+namespace
+{
+/** What can stand at the settings path (or in the way of its folder) that can't be read as
+    settings, with the words the reasons for a failed read and a failed write must hold. */
+struct UnreadableSettings
+{
+    const char* name;
+    std::function<bool (const juce::File&)> make;
+    const char* readCause;
+    const char* writeCause; // nullptr: the file is written anew
+};
+
+const std::vector<UnreadableSettings>& unreadableSettings()
+{
+    static const std::vector<UnreadableSettings> kinds {
+        { "a socket", [] (const juce::File& f) { return makeSocket (f); }, "not a file", "not a file" },
+        { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, "not a file", "A folder of that name" },
+        { "a link to nothing", [] (const juce::File& f) { return makeLink (f, "/nonexistent/settings"); },
+          "link to /nonexistent/settings, which can't be reached", "link to /nonexistent/settings, which can't be reached" },
+        { "a file where its folder should be",
+          [] (const juce::File& f) { return writeExactly (f.getParentDirectory(), "in the way"); },
+          "A file stands where one of its folders should be", "A file stands where its folder" },
+        { "a file that is not XML", [] (const juce::File& f) { return writeExactly (f, "\x01\x02 not settings"); },
+          "holds no settings", nullptr },
+    };
+    return kinds;
+}
+} // namespace
+
+TEST (HostileSettingsFile, EveryFailedReadOrWriteNamesTheFileAndItsCause)
+{
+    for (const auto& kind : unreadableSettings())
+    {
+        ScratchRoots scratch;
+        const auto file = EditorSettings::getSettingsFile();
+        ASSERT_TRUE (kind.make (file)) << kind.name;
+
+        EditorSettings settings;
+        settings.loadSettings();
+        EXPECT_TRUE (settings.settingsProblem.startsWith ("The settings file " + file.getFullPathName() + " could not be read."))
+            << kind.name << ": " << settings.settingsProblem;
+        EXPECT_TRUE (settings.settingsProblem.contains (kind.readCause)) << kind.name << ": " << settings.settingsProblem;
+
+        settings.defaultWidth = 919;
+        const auto written = settings.saveSettings();
+
+        if (kind.writeCause == nullptr)
+        {
+            EXPECT_TRUE (written.wasOk()) << kind.name << ": " << written.getErrorMessage();
+            EditorSettings reread;
+            reread.loadSettings();
+            EXPECT_EQ (reread.defaultWidth, 919) << kind.name;
+            EXPECT_EQ (reread.settingsProblem, "") << kind.name;
+            continue;
+        }
+
+        ASSERT_TRUE (written.failed()) << kind.name;
+        EXPECT_TRUE (written.getErrorMessage().startsWith ("The settings file " + file.getFullPathName() + " could not be written."))
+            << kind.name << ": " << written.getErrorMessage();
+        EXPECT_TRUE (written.getErrorMessage().contains (kind.writeCause)) << kind.name << ": " << written.getErrorMessage();
+    }
+
+    ScratchRoots scratch;
+    EditorSettings firstRun;
+    firstRun.loadSettings();
+    EXPECT_EQ (firstRun.settingsProblem, "") << "nothing at the path yet is no problem";
+}
+
+TEST (HostileSettingsFile, ALinkToARegularFileIsWrittenWhereItLeadsAndStaysALink)
+{
+    ScratchRoots scratch;
+    const auto kept = scratch.root.getChildFile ("other disk/Lowgrinder.setting");
+    writeFile (kept, "<morvexPluginProperty><PluginProperties defaultWidth=\"919\" defaultHeight=\"750\"/>"
+                     "<PresetProperties v100Copied=\"true\"/></morvexPluginProperty>");
+    const auto file = EditorSettings::getSettingsFile();
+    ASSERT_TRUE (makeLink (file, kept.getFullPathName().toRawUTF8()));
+
+    EditorSettings settings;
+    settings.loadSettings();
+    ASSERT_EQ (settings.defaultWidth, 919);
+    ASSERT_TRUE (settings.v100Copied);
+    settings.defaultWidth = 1300;
+    settings.defaultHeight = 1060;
+    const auto written = settings.saveSettings();
+    EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
+
+    EXPECT_TRUE (file.isSymbolicLink()) << "the user's link was replaced by a file of its own";
+    EXPECT_EQ (file.getLinkedTarget(), kept);
+    EXPECT_TRUE (kept.loadFileAsString().contains ("defaultWidth=\"1300\"")) << kept.loadFileAsString();
+    EXPECT_EQ (leftoverTemporaryFiles (file.getParentDirectory()).joinIntoString (", "), "");
+    EXPECT_EQ (leftoverTemporaryFiles (kept.getParentDirectory()).joinIntoString (", "), "");
+}
+
+TEST (FactoryPresetInstall, APresetTheUserDeletedStaysDeletedWhenTheSettingsCannotBeRead)
+{
+    for (const auto& kind : unreadableSettings())
+    {
+        ScratchRoots scratch;
+        const auto bank = installFactoryBank();
+        ASSERT_GE (bank.size(), 2);
+
+        {
+            EditorSettings first;
+            first.loadSettings();
+            first.installFactoryPresets (false);
+            ASSERT_TRUE (first.v100Copied) << kind.name;
+        }
+
+        ASSERT_TRUE (userCopy ("Init.zorta").deleteFile());
+        ASSERT_TRUE (EditorSettings::getSettingsFile().getParentDirectory().deleteRecursively());
+        ASSERT_TRUE (kind.make (EditorSettings::getSettingsFile())) << kind.name;
+
+        // Opened again and again: nothing tells it that the bank was copied but the folder itself.
+        for (int opening = 2; opening <= 3; ++opening)
+        {
+            EditorSettings settings;
+            settings.loadSettings();
+            settings.installFactoryPresets (false);
+
+            EXPECT_EQ (stateOf ("Init.zorta"), "missing") << kind.name << ", opening " << opening;
+            EXPECT_NE (settings.settingsProblem, "") << kind.name;
+
+            for (const auto& name : bank)
+                if (name != "Init.zorta")
+                    EXPECT_EQ (stateOf (name), "complete") << name << ", " << kind.name;
+        }
+
+        // Into a folder that is gone, the bank is still copied whole.
+        ASSERT_TRUE (Morvex::getPresetFolder (false).deleteRecursively());
+        EditorSettings fresh;
+        fresh.loadSettings();
+        fresh.installFactoryPresets (false);
+
+        for (const auto& name : bank)
+            EXPECT_EQ (stateOf (name), "complete") << name << ", " << kind.name << ", a new preset folder";
+    }
+}

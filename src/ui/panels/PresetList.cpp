@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
+#include <memory>
+#include <set>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace Morvex::List::PresetTree
@@ -113,6 +117,7 @@ struct Entry
 {
     std::string name;
     juce::String sortName;
+    bool linked = false; // a link (or of a kind the folder did not say)
 };
 
 bool entryBefore (const Entry& a, const Entry& b)
@@ -125,30 +130,44 @@ bool entryBefore (const Entry& a, const Entry& b)
     return a.name < b.name;
 }
 
-/** The state of one walk of the preset tree. */
+/** A folder of the walk: where it is and what it lists (nothing while it has not been read). */
+struct Node
+{
+    std::string path; // as the list shows it (through the links the walk followed)
+    juce::String name;
+    int depth = 0;
+    bool outside = false; // reached through a link that leads out of the preset folder
+    std::vector<std::unique_ptr<Node>> folders;
+    std::vector<Entry> presets;
+};
+
+/** The state of one walk of the preset tree. Folders are read level by level, the preset folder's
+    own tree before what links lead to outside it, so a link to a huge tree (to "/") can take only
+    what the preset folder's own presets and the shallower levels of other linked banks left of the
+    budget. Each real folder (device and inode) is entered once: a link loop or a second link to the
+    same bank lists nothing more. */
 struct Walk
 {
     std::string root; // the preset folder, canonical
     juce::String pattern;
-    juce::Array<juce::File>* files = nullptr;
-    int* counter = nullptr;
-    std::vector<std::string> visited; // canonical folders entered
+    std::set<std::pair<dev_t, ino_t>> visited; // real folders entered (or about to be)
     int entriesLeft = maxEntriesRead;
+    WalkCounts counts;
 
-    bool wasVisited (const std::string& canonical) const
+    /** Reads one folder's entries (within the walk's budget, hidden ones counted): its visible
+        sub-folders that no other place of the walk has claimed, unless its depth is the deepest
+        listed, and its visible regular files that match the pattern. Links are followed to see what
+        they point at. */
+    void read (Node& node, bool includeSubFolders)
     {
-        return std::find (visited.begin(), visited.end(), canonical) != visited.end();
-    }
-
-    /** Reads one folder's visible entries (within the walk's budget): its sub-folders, unless
-        depth is already the deepest listed, and its regular files that match the pattern. Links are
-        followed to see what they point at. */
-    void read (const std::string& folder, int depth, std::vector<Entry>& folders, std::vector<Entry>& presets)
-    {
-        auto* dir = ::opendir (folder.c_str());
+        auto* dir = ::opendir (node.path.c_str());
 
         if (dir == nullptr)
             return;
+
+        ++counts.foldersRead;
+        counts.deepestLevel = std::max (counts.deepestLevel, node.depth);
+        std::vector<Entry> folders;
 
         while (entriesLeft > 0)
         {
@@ -160,22 +179,24 @@ struct Walk
 
             const std::string name (entry->d_name);
 
-            if (name.empty() || name[0] == '.') // ".", ".." and hidden entries
+            if (name.empty() || name == "." || name == "..")
                 continue;
 
+            // Hidden entries are counted too: a folder of hidden files costs as much to read.
             --entriesLeft;
+            ++counts.entriesRead;
 
-            if (! isValidUtf8 (name))
+            if (name[0] == '.' || ! isValidUtf8 (name))
                 continue;
 
-            const auto path = folder + "/" + name;
             auto type = entry->d_type;
+            const bool linked = type == DT_UNKNOWN || type == DT_LNK;
 
-            if (type == DT_UNKNOWN || type == DT_LNK)
+            if (linked)
             {
                 struct stat info;
 
-                if (::stat (path.c_str(), &info) != 0)
+                if (::stat ((node.path + "/" + name).c_str(), &info) != 0)
                     continue; // a link to nothing
 
                 type = S_ISDIR (info.st_mode) ? DT_DIR : S_ISREG (info.st_mode) ? DT_REG : DT_UNKNOWN;
@@ -183,47 +204,81 @@ struct Walk
 
             if (type == DT_DIR)
             {
-                if (depth < maxFolderDepth)
-                    folders.push_back ({ name, juce::String::fromUTF8 (name.data(), (int) name.size()) });
+                if (includeSubFolders && node.depth < maxFolderDepth)
+                    folders.push_back ({ name, juce::String::fromUTF8 (name.data(), (int) name.size()), linked });
             }
             else if (type == DT_REG && matchesPattern (name, pattern))
             {
-                presets.push_back ({ name, juce::String::fromUTF8 (name.data(), (int) name.size()) });
+                node.presets.push_back ({ name, juce::String::fromUTF8 (name.data(), (int) name.size()) });
             }
         }
 
         ::closedir (dir);
-    }
-
-    void walk (juce::PopupMenu& menu, const std::string& folder, int depth, bool includeSubFolders)
-    {
-        std::vector<Entry> folders, presets;
-        read (folder, includeSubFolders ? depth : maxFolderDepth, folders, presets);
         std::sort (folders.begin(), folders.end(), entryBefore);
-        std::sort (presets.begin(), presets.end(), entryBefore);
+        std::sort (node.presets.begin(), node.presets.end(), entryBefore);
 
+        // Claimed in list order, so of two links to one folder the first listed shows it.
         for (const auto& sub : folders)
         {
-            const auto path = folder + "/" + sub.name;
-            const auto canonical = canonicalPath (path);
+            auto child = std::make_unique<Node>();
+            child->path = node.path + "/" + sub.name;
+            struct stat info;
 
-            // A folder is entered once, and only inside the preset folder: a link that leads out of
-            // it (to "/", to another disk) or back into the walk is left alone.
-            if (canonical.empty() || ! isInsideOrAt (canonical, root) || wasVisited (canonical))
+            if (::stat (child->path.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode)
+                || ! visited.insert ({ info.st_dev, info.st_ino }).second)
                 continue;
 
-            visited.push_back (canonical);
+            child->name = sub.sortName;
+            child->depth = node.depth + 1;
+            child->outside = node.outside || (sub.linked && leadsOutside (child->path));
+            node.folders.push_back (std::move (child));
+        }
+    }
+
+    /** Whether a folder, with its links resolved, lies outside the preset folder. */
+    bool leadsOutside (const std::string& path) const
+    {
+        const auto canonical = canonicalPath (path);
+        return canonical.empty() || ! isInsideOrAt (canonical, root);
+    }
+
+    void walk (Node& top, bool includeSubFolders)
+    {
+        std::deque<Node*> inside { &top }, outside;
+
+        while (! inside.empty() || ! outside.empty())
+        {
+            auto& queue = inside.empty() ? outside : inside;
+            auto* node = queue.front();
+            queue.pop_front();
+
+            if (entriesLeft <= 0)
+                break; // what is left is listed as found, empty
+
+            read (*node, includeSubFolders);
+
+            for (auto& child : node->folders)
+                (child->outside ? outside : inside).push_back (child.get());
+        }
+    }
+
+    /** Adds a read folder to the menu: its sub-folders (each a sub-menu, an empty one too), then
+        its presets. */
+    static void addToMenu (juce::PopupMenu& menu, const Node& node, int& counter, juce::Array<juce::File>& files)
+    {
+        for (const auto& sub : node.folders)
+        {
             juce::PopupMenu subMenu;
-            walk (subMenu, path, depth + 1, true);
-            menu.addSubMenu (sub.sortName, subMenu, true);
+            addToMenu (subMenu, *sub, counter, files);
+            menu.addSubMenu (sub->name, subMenu, true);
         }
 
-        for (const auto& preset : presets)
+        for (const auto& preset : node.presets)
         {
-            const auto path = folder + "/" + preset.name;
+            const auto path = node.path + "/" + preset.name;
             const juce::File file (juce::String::fromUTF8 (path.data(), (int) path.size()));
-            menu.addItem (++*counter, file.getFileNameWithoutExtension(), true, false);
-            files->add (file);
+            menu.addItem (++counter, file.getFileNameWithoutExtension(), true, false);
+            files.add (file);
         }
     }
 };
@@ -238,21 +293,27 @@ bool compareFileNames (const juce::File& a, const juce::File& b)
 }
 
 juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& counter, const juce::String& pattern,
-                                       juce::Array<juce::File>& files, bool includeSubFolders)
+                                       juce::Array<juce::File>& files, bool includeSubFolders, WalkCounts* counts)
 {
     const std::string path (folder.getFullPathName().toRawUTF8());
     const auto root = canonicalPath (path);
+    struct stat info;
 
-    if (root.empty())
+    if (root.empty() || ::stat (root.c_str(), &info) != 0)
         return menu;
 
     Walk walk;
     walk.root = root;
     walk.pattern = pattern;
-    walk.files = &files;
-    walk.counter = &counter;
-    walk.visited.push_back (root);
-    walk.walk (menu, path, 0, includeSubFolders);
+    walk.visited.insert ({ info.st_dev, info.st_ino });
+    Node top;
+    top.path = path;
+    walk.walk (top, includeSubFolders);
+    Walk::addToMenu (menu, top, counter, files);
+
+    if (counts != nullptr)
+        *counts = walk.counts;
+
     return menu;
 }
 

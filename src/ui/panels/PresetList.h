@@ -18,25 +18,37 @@ namespace PresetTree
 {
 /** How deep the walk goes below the preset folder: presets in deeper folders are not listed. */
 constexpr int maxFolderDepth = 8;
-/** How many entries (files and folders, listed or not) one walk reads at most, so that a folder
-    holding a huge tree cannot hold up the editor. */
+/** How many entries (files and folders, listed or not, hidden ones too) one walk reads at most, so
+    that a folder holding a huge tree cannot hold up the editor. */
 constexpr int maxEntriesRead = 20000;
 
 /** Natural order without regard to case ("Lead 2" before "Lead 10"); names that differ only in case
     are ordered by their exact text, so the order never depends on the sort. */
 bool compareFileNames (const juce::File& a, const juce::File& b);
 
+/** What one walk did: the entries it read (each counted against maxEntriesRead), the folders it
+    opened and the deepest level it opened (0 is the preset folder). */
+struct WalkCounts
+{
+    int entriesRead = 0;
+    int foldersRead = 0;
+    int deepestLevel = 0;
+};
+
 /** Adds folder's visible sub-folders (sorted, each as a sub-menu holding its own walk, an empty one
     too) and then its visible regular files matching pattern (sorted) to menu. Item IDs continue from
     counter, and each file is appended to files, so files[k] belongs to item ID k + 1. The walk is
-    bounded: at most maxFolderDepth levels of sub-folders and maxEntriesRead entries. A linked folder
-    is followed only when it leads to a folder inside this folder that the walk has not entered yet,
-    so a link loop cannot recurse and a link to "/" lists nothing. Links to files are listed when they
-    lead to a regular file; FIFOs, devices and sockets never are, nor files and folders whose names
-    are not valid UTF-8 (a preset's path is kept as text in the host's state). Returns a copy of
+    bounded: at most maxFolderDepth levels of sub-folders and maxEntriesRead entries, hidden ones
+    counted. Linked folders are followed, those that lead out of the folder too (a bank the user keeps
+    elsewhere), but each real folder (device and inode) is entered once, so a link loop lists nothing
+    twice and a link to "/" costs no more than the bounds allow. The folder's own tree is read first
+    and then, level by level, what links lead to outside it, so such a link never hides the folder's
+    own presets. Links to files are listed when they lead to a regular file; FIFOs, devices and
+    sockets never are, nor files and folders whose names are not valid UTF-8 (a preset's path is kept
+    as text in the host's state). counts, when given, receives what the walk did. Returns a copy of
     menu. */
 juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& counter, const juce::String& pattern,
-                                       juce::Array<juce::File>& files, bool includeSubFolders);
+                                       juce::Array<juce::File>& files, bool includeSubFolders, WalkCounts* counts = nullptr);
 
 /** Where a program's preset path points: a relative path (as the factory default "Fat and
     Bright.zorta" is stored) inside the product's preset folder, a full path unchanged. */

@@ -56,8 +56,8 @@ juce::Rectangle<int> getSizeForItem (int itemId, int baseWidth, int baseHeight);
     still exists.
 
     P is the processor. E is the editor: a juce::Component with the fields defaultWidth and
-    defaultHeight, saveSettings() (true when written) and showPresetInList (path), which reads the
-    preset folder again and shows the path in the list. */
+    defaultHeight, saveSettings() (a juce::Result whose message says why it failed) and
+    showPresetInList (path), which reads the preset folder again and shows the path in the list. */
 template <typename P, typename E>
 class Preset : public juce::Component
 {
@@ -245,8 +245,8 @@ private:
         editor_->defaultWidth = editor_->getWidth();
         editor_->defaultHeight = editor_->getHeight();
 
-        if (! editor_->saveSettings())
-            Morvex::showAlert ("Tonvale Lowgrinder", "The default size could not be saved.", nullptr, {},
+        if (const auto saved = editor_->saveSettings(); saved.failed())
+            Morvex::showAlert ("Tonvale Lowgrinder", "The default size could not be saved. " + saved.getErrorMessage(), nullptr, {},
                                juce::MessageBoxIconType::WarningIcon);
     }
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # lowgrinder-host editor through one wrapper, with home folders whose preset folder and settings file
 # are hostile: links to /dev/zero and /dev/urandom, FIFOs, 1,900 nested folders and a link to "/"
-# in the preset folder. They stand where the editor looks when it opens: the settings file, the live
-# preset ("Fat and Bright.zorta", which every program starts from) and the Init preset the list falls
-# back to. Each run must open the editor, write its picture and exit 0 before a deadline: a device
-# read whole crashes the host, a FIFO opened without care blocks it for ever, an unbounded walk of
-# the folder holds up the editor.
+# in the preset folder, a settings file linked to one elsewhere. They stand where the editor looks
+# when it opens: the settings file, the live preset ("Fat and Bright.zorta", which every program
+# starts from) and the Init preset the list falls back to. Each run must open the editor, write its
+# picture and exit 0 before a deadline: a device read whole crashes the host, a FIFO opened without
+# care blocks it for ever, an unbounded walk of the folder holds up the editor.
 #   hostile-files-test.sh HOST PLUGIN SCRATCH-FOLDER
 set -uo pipefail
 host=$1 plugin=$2 out=$3
@@ -62,6 +62,16 @@ mkfifo "$(settings "$home")" "$(presets "$home")/Fat and Bright.zorta" "$(preset
 open_editor fifos "$home"
 expect "fifos: the settings FIFO should be left alone" test -p "$(settings "$home")"
 expect "fifos: the live preset's FIFO should be left alone" test -p "$(presets "$home")/Fat and Bright.zorta"
+
+# A settings file the user keeps elsewhere, linked in: written where the link leads.
+home=$(prepare linked)
+kept="$out/linked/elsewhere/Lowgrinder.setting"
+mkdir -p "$(dirname "$kept")"
+echo '<morvexPluginProperty/>' > "$kept"
+ln -s "$kept" "$(settings "$home")"
+open_editor linked "$home"
+expect "linked: the settings link should still be a link" test -L "$(settings "$home")"
+expect "linked: the settings should have been written where the link leads" grep -q PluginProperties "$kept"
 
 # Deep folders and a link to the root of the file system.
 home=$(prepare deep)

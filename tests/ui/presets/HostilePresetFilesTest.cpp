@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
 
 using namespace HostileFiles;
 using namespace PresetPanelsTest;
@@ -196,7 +199,7 @@ struct FolderChain
 };
 } // namespace
 
-TEST_F (HostilePresetFilesTest, TheWalkStopsEightFoldersDownAndNeverLeavesThePresetFolder)
+TEST_F (HostilePresetFilesTest, TheWalkStopsEightFoldersDownAndEntersEachRealFolderOnce)
 {
     using Morvex::List::PresetTree::maxFolderDepth;
     const FolderChain chain (presetFolder(), 1900, { maxFolderDepth, maxFolderDepth + 1, 1900 });
@@ -209,16 +212,139 @@ TEST_F (HostilePresetFilesTest, TheWalkStopsEightFoldersDownAndNeverLeavesThePre
     ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Root"), "/"));
     ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Elsewhere"), outside.getFullPathName().toRawUTF8()));
     ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Also Bank"), "Bank")); // inside: followed, once
+    ASSERT_TRUE (makeLink (outside.getChildFile ("Back"), presetFolder().getFullPathName().toRawUTF8())); // a loop
 
     makePanels();
 
-    const auto eight = juce::String::repeatedString ("d/", maxFolderDepth) + "At " + juce::String (maxFolderDepth) + ".zorta";
-    EXPECT_EQ (namesOf (list->getPresetFiles()).joinIntoString (" | "), "Also Bank/In Bank.zorta | " + eight + " | Top.zorta");
+    // What "/" holds (other tests' preset folders too) depends on the machine; the rest does not.
+    juce::StringArray ownNames;
 
-    const auto texts = textsOf (*list->getComboBox().getRootMenu());
-    EXPECT_FALSE (texts.contains ("Root")) << "a link to / is not followed";
-    EXPECT_FALSE (texts.contains ("Elsewhere")) << "a link out of the preset folder is not followed";
+    for (const auto& name : namesOf (list->getPresetFiles()))
+        if (! name.startsWith ("Root/"))
+            ownNames.add (name);
+
+    const auto eight = juce::String::repeatedString ("d/", maxFolderDepth) + "At " + juce::String (maxFolderDepth) + ".zorta";
+    EXPECT_EQ (ownNames.joinIntoString (" | "), "Also Bank/In Bank.zorta | " + eight + " | Elsewhere/Outside.zorta | Top.zorta");
+
+    juce::StringArray texts; // of every item but what lies under "Root"
+
+    for (juce::PopupMenu::MenuItemIterator it (*list->getComboBox().getRootMenu()); it.next();)
+    {
+        texts.add (it.getItem().text);
+
+        if (it.getItem().subMenu != nullptr && it.getItem().text != "Root")
+            texts.addArray (textsOf (*it.getItem().subMenu));
+    }
+
+    EXPECT_TRUE (texts.contains ("Root")) << "a link to / is followed, within the bounds";
+    EXPECT_TRUE (texts.contains ("Elsewhere")) << "a link out of the preset folder is followed";
     EXPECT_FALSE (texts.contains ("Bank")) << "a folder is listed once";
+    EXPECT_FALSE (texts.contains ("Back")) << "the preset folder is not listed again inside itself";
+}
+
+namespace
+{
+/** A preset menu of the folder as the list builds it, with what the walk did. */
+struct WalkResult
+{
+    juce::PopupMenu menu;
+    juce::Array<juce::File> files;
+    Morvex::List::PresetTree::WalkCounts counts;
+};
+
+WalkResult walkPresetFolder()
+{
+    WalkResult result;
+    int counter = 0;
+    Morvex::List::PresetTree::addPresetFolderToMenu (result.menu, Morvex::getPresetFolder (false), counter, "*.zorta", result.files,
+                                                     true, &result.counts);
+    return result;
+}
+
+/** How deep the menu's sub-menus nest (0: none). */
+int nestingOf (const juce::PopupMenu& menu)
+{
+    int deepest = 0;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            deepest = std::max (deepest, 1 + nestingOf (*it.getItem().subMenu));
+
+    return deepest;
+}
+} // namespace
+
+TEST_F (HostilePresetFilesTest, ASharedBankLinkedIntoTheFolderIsListedBesideALinkToTheRoot)
+{
+    using namespace Morvex::List::PresetTree;
+    const auto bank = scratch->root.getChildFile ("shared disk/Band Bank");
+    auto author = ProcessorTestSupport::makeProcessor();
+    author->setParameterNotifyingHost (LowgrinderParameters::gainIndex, 0.25f);
+    ASSERT_TRUE (writeExactly (bank.getChildFile ("Leads/Solo.zorta"), author->writePatchXml (true)->toString()));
+    ASSERT_TRUE (writeExactly (bank.getChildFile ("Rhythm.zorta"), author->writePatchXml (true)->toString()));
+    ASSERT_TRUE (makeLink (bank.getChildFile ("Leads/Again"), "..")); // a loop inside the bank
+    writePreset ("Mine.zorta", 0.5f);
+    // Listed before the bank, and far larger than the walk's budget.
+    ASSERT_TRUE (makeLink (presetFolder().getChildFile ("A Root"), "/"));
+    ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Band Bank"), bank.getFullPathName().toRawUTF8()));
+
+    const auto walked = walkPresetFolder();
+    const auto names = namesOf (walked.files);
+    EXPECT_TRUE (names.contains ("Band Bank/Leads/Solo.zorta")) << names.joinIntoString (" | ");
+    EXPECT_TRUE (names.contains ("Band Bank/Rhythm.zorta")) << names.joinIntoString (" | ");
+    EXPECT_TRUE (names.contains ("Mine.zorta"));
+    EXPECT_FALSE (names.joinIntoString ("|").contains ("Band Bank/Leads/Again/")) << "the bank's loop is entered once";
+
+    // The link to "/" is quick because it is bounded: the budget ran out, and no deeper than allowed.
+    EXPECT_EQ (walked.counts.entriesRead, maxEntriesRead);
+    EXPECT_LE (walked.counts.foldersRead, maxEntriesRead);
+    EXPECT_LE (walked.counts.deepestLevel, maxFolderDepth);
+    EXPECT_LE (nestingOf (walked.menu), maxFolderDepth);
+    EXPECT_LE (walked.menu.getNumItems(), maxEntriesRead);
+
+    // Each real file is listed once, however many ways lead to it.
+    std::set<std::pair<dev_t, ino_t>> seen;
+
+    for (const auto& file : walked.files)
+    {
+        struct stat info {};
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
+        EXPECT_TRUE (seen.insert ({ info.st_dev, info.st_ino }).second) << file.getFullPathName() << " is listed twice";
+    }
+
+    // The list shows the bank's presets and loads them from where the link leads.
+    makePanels();
+    const auto solo = presetFolder().getChildFile ("Band Bank/Leads/Solo.zorta");
+    ASSERT_GE (list->indexOfFile (solo), 0);
+    list->getComboBox().setSelectedItemIndex (list->indexOfFile (solo), juce::sendNotificationSync);
+    EXPECT_NEAR (gainParameter(), 0.25f, 1.0e-5f);
+    EXPECT_EQ (livePath(), solo.getFullPathName());
+    EXPECT_EQ (list->getComboBox().getText(), "Solo");
+    EXPECT_TRUE (alerts->shown.empty());
+}
+
+TEST_F (HostilePresetFilesTest, HiddenEntriesCountAgainstTheEntryLimit)
+{
+    using namespace Morvex::List::PresetTree;
+    writePreset ("Bank/Deep.zorta", 0.5f);
+    const std::string folder (presetFolder().getFullPathName().toRawUTF8());
+
+    for (int i = 0; i < maxEntriesRead; ++i)
+    {
+        const auto fd = ::open ((folder + "/.hidden" + std::to_string (i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0) << i;
+        ::close (fd);
+    }
+
+    const auto walked = walkPresetFolder();
+    EXPECT_EQ (walked.counts.entriesRead, maxEntriesRead);
+    EXPECT_EQ (walked.counts.foldersRead, 1) << "the budget was spent in the preset folder itself";
+    EXPECT_FALSE (namesOf (walked.files).contains ("Bank/Deep.zorta"));
+
+    // Two hidden files fewer leave room for the folder and its preset.
+    ASSERT_EQ (::unlink ((folder + "/.hidden0").c_str()), 0);
+    ASSERT_EQ (::unlink ((folder + "/.hidden1").c_str()), 0);
+    EXPECT_EQ (namesOf (walkPresetFolder().files).joinIntoString (" | "), "Bank/Deep.zorta");
 }
 
 TEST_F (HostilePresetFilesTest, AHugeFolderIsReadOnlyUpToTheEntryLimit)
