@@ -58,6 +58,11 @@ bool readsAsPreset (const juce::File& file);
     made. */
 juce::File findSaveTarget (const juce::String& path);
 
+/** Why "Save Preset" may no longer write target, the file the user was asked about for askedPath,
+    now that the live path is path: a sentence for the user (the live preset changed, the path now
+    leads to another file, the file is gone or is no longer a file or one of our presets). */
+juce::String describeLostSaveTarget (const juce::String& path, const juce::String& askedPath, const juce::File& target);
+
 /** The preset path of the live channel of the processor's current program. */
 template <typename P>
 juce::String getLivePresetPath (P& processor)
