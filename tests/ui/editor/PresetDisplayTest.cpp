@@ -178,7 +178,7 @@ TEST_F (PresetDisplayTest, APresetSavedThroughALinkStaysSelectedWithItsMarkClear
         {
             processor->gain->setValueNotifyingHost (gain);
             editor.timerCallback();
-            ASSERT_EQ (shownName (editor), "Alpha*") << c.name;
+            EXPECT_EQ (shownName (editor), "Alpha*") << c.name;
 
             alerts.shown.clear();
             alerts.callbacks.clear();

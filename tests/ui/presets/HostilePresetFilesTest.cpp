@@ -523,7 +523,7 @@ TEST_F (HostilePresetFilesTest, APresetSavedThroughALinkStaysTheOneTheListShows)
         {
             processor->setParameterNotifyingHost (LowgrinderParameters::gainIndex, gain);
             list->updateModifiedMark();
-            ASSERT_EQ (list->getComboBox().getText(), "Alpha*") << c.name;
+            EXPECT_EQ (list->getComboBox().getText(), "Alpha*") << c.name;
             alerts->shown.clear();
 
             menu->menuItemChosen (savePresetItem);
