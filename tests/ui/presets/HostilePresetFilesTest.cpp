@@ -543,6 +543,15 @@ TEST_F (HostilePresetFilesTest, APresetSavedThroughALinkStaysTheOneTheListShows)
             EXPECT_TRUE (list->getNextButton().isEnabled()) << c.name;
         }
 
+        // A project saved with the real path of a preset the list reads through a link shows it too.
+        if (! c.outside)
+        {
+            setLivePath (bytes.getFullPathName());
+            list->refresh();
+            EXPECT_EQ (list->getComboBox().getText(), "Alpha") << c.name;
+            EXPECT_FALSE (list->getPreviousButton().isEnabled()) << c.name;
+        }
+
         menu.reset();
         list.reset();
     }
