@@ -87,6 +87,31 @@ inline mode_t modeOf (const juce::File& file)
     return info.st_mode;
 }
 
+/** Moves a file or folder to another place and leaves a link to it where it was, as a user who keeps
+    the documents (or a preset) on another disk does; put back when it goes. */
+class MovedBehindALink
+{
+public:
+    MovedBehindALink (const juce::File& place, const juce::File& newPlace) : link (place), moved (newPlace)
+    {
+        done = newPlace.getParentDirectory().createDirectory()
+            && ::rename (place.getFullPathName().toRawUTF8(), newPlace.getFullPathName().toRawUTF8()) == 0
+            && ::symlink (newPlace.getFullPathName().toRawUTF8(), place.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    ~MovedBehindALink()
+    {
+        if (done && ::unlink (link.getFullPathName().toRawUTF8()) == 0)
+            ::rename (moved.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8());
+    }
+
+    MovedBehindALink (const MovedBehindALink&) = delete;
+    MovedBehindALink& operator= (const MovedBehindALink&) = delete;
+
+    const juce::File link, moved;
+    bool done = false;
+};
+
 /** Guards a read that must not block on a FIFO: when the deadline passes first, it opens the other
     end of each FIFO again and again, which lets a reader blocked in open() or read() go on (it
     reads an empty file), and records that it had to. So a blocking reader fails its test instead of

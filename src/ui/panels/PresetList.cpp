@@ -379,4 +379,26 @@ juce::File findSaveTarget (const juce::String& path)
 
     return {};
 }
+
+juce::String describeLostSaveTarget (const juce::String& path, const juce::String& askedPath, const juce::File& target)
+{
+    if (path != askedPath && resolvePresetPath (path) != resolvePresetPath (askedPath))
+        return "Another preset became the live one while the question was open.";
+
+    const auto now = Morvex::UserFiles::resolveLinks (resolvePresetPath (path));
+
+    if (now == juce::File())
+        return "Its folder " + resolvePresetPath (path).getParentDirectory().getFullPathName() + " is gone.";
+
+    if (now != target)
+        return "It now leads to " + now.getFullPathName() + ", not to the file you were asked about (it was replaced by "
+               "a link, or a link in its path was changed).";
+
+    const auto contents = Morvex::UserFiles::readFile (target, PatchXmlGuard::maxInputBytes);
+
+    if (! contents.ok())
+        return Morvex::UserFiles::describe (contents);
+
+    return "It no longer holds a preset of Tonvale Lowgrinder, and only a preset is written over.";
+}
 } // namespace Morvex::List::PresetTree

@@ -70,6 +70,11 @@ bool readsAsPreset (const juce::File& file);
     made. */
 juce::File findSaveTarget (const juce::String& path);
 
+/** Why "Save Preset" may no longer write target, the file the user was asked about for askedPath,
+    now that the live path is path: a sentence for the user (the live preset changed, the path now
+    leads to another file, the file is gone or is no longer a file or one of our presets). */
+juce::String describeLostSaveTarget (const juce::String& path, const juce::String& askedPath, const juce::File& target);
+
 /** The preset path of the live channel of the processor's current program. */
 template <typename P>
 juce::String getLivePresetPath (P& processor)
@@ -175,7 +180,7 @@ public:
         arrows follow the preset shown. */
     void showPreset (const juce::String& path)
     {
-        if (const auto file = PresetTree::resolvePresetPath (path); indexOfFile (file) < 0 && file.existsAsFile())
+        if (const auto file = PresetTree::resolvePresetPath (path); indexOfFile (file) < 0 && file.existsAsFile() && indexOfSameFile (file) < 0)
             refresh();
 
         const auto index = indexOfPreset (path);
@@ -259,14 +264,43 @@ public:
             Morvex::showNewerPresetVersionAlert (fileName, nullptr, {});
     }
 
-    /** The list index of a preset path, else of Init.zorta in the preset folder, else -1. */
+    /** The list index of a preset path (or of the same file listed under another path), else of
+        Init.zorta in the preset folder, else -1. */
     int indexOfPreset (const juce::String& path) const
     {
-        const auto index = indexOfFile (PresetTree::resolvePresetPath (path));
+        const auto file = PresetTree::resolvePresetPath (path);
+        auto index = indexOfFile (file);
+
+        if (index < 0)
+            index = indexOfSameFile (file);
+
         return index >= 0 ? index : indexOfFile (Morvex::getInitPresetFile (processor_->presetFileExtension, false));
     }
 
     int indexOfFile (const juce::File& file) const { return presetFiles_.indexOf (file); }
+
+    /** The list index of a file listed under another path that leads to the same file (a project
+        saved with the documents' real folder while the list reads them through a link), else -1.
+        Only entries of the same name are resolved. */
+    int indexOfSameFile (const juce::File& file) const
+    {
+        const auto name = file.getFileName();
+        juce::File resolved;
+
+        for (int i = 0; i < presetFiles_.size(); ++i)
+        {
+            if (presetFiles_.getReference (i).getFileName() != name)
+                continue;
+
+            if (resolved == juce::File() && (resolved = Morvex::UserFiles::resolveLinks (file)) == juce::File())
+                return -1;
+
+            if (Morvex::UserFiles::resolveLinks (presetFiles_.getReference (i)) == resolved)
+                return i;
+        }
+
+        return -1;
+    }
 
     /** Previous is enabled unless the first preset is selected, next unless the last is; with no
         presets neither is. */

@@ -106,22 +106,26 @@ public:
         }
     }
 
-    /** Writes the live channel of the current program to file as a preset and makes it the live
-        preset. The file is replaced whole or not at all, keeping its permissions; a read-only file or a
+    /** Writes the live channel of the current program as a preset and makes file the live preset.
+        The bytes go to writeTo when given (file with its links resolved: a preset reached through a
+        link is written where it lies), else to file; the live path stays file, the path the list
+        shows. The file is replaced whole or not at all, keeping its permissions; a read-only file or a
         folder is never replaced. Only a file the user chose in the save dialog (createFolder) gets its
         folder made. When the file cannot be written the user is told why, and the live path, the list
         and its "*" stay as they were. */
-    bool savePreset (const juce::File& file, bool createFolder = false)
+    bool savePreset (const juce::File& file, bool createFolder = false, const juce::File& writeTo = {})
     {
-        if (createFolder)
-            file.getParentDirectory().createDirectory();
+        const auto target = writeTo == juce::File() ? file : writeTo;
 
-        const auto written = Morvex::UserFiles::replaceFileWithText (file, processor_->writePatchXml (true)->toString());
+        if (createFolder)
+            target.getParentDirectory().createDirectory();
+
+        const auto written = Morvex::UserFiles::replaceFileWithText (target, processor_->writePatchXml (true)->toString());
 
         if (! written)
         {
             Morvex::showAlert (file.getFileName(),
-                               "could not be saved. " + Morvex::UserFiles::describe (written, file), nullptr, {},
+                               "could not be saved. " + Morvex::UserFiles::describe (written, target), nullptr, {},
                                juce::MessageBoxIconType::WarningIcon);
             return false;
         }
@@ -140,9 +144,11 @@ private:
     /** "Save Preset": asks, then writes over the file the live path names (a bare name inside the
         preset folder). The path may have come with a host's state, so it only names a file: it is
         written only as findSaveTarget allows (one of our presets, or a preset file inside the preset
-        folder, links followed). A live channel without such a path saves as "Save Preset As..." does.
-        The answer saves only while the live path still leads to the file asked about, and that file
-        may still be written. */
+        folder, links followed). A live channel without such a path saves as "Save Preset As..." does,
+        and one whose file is not there (deleted, renamed, or never made) opens the save dialog at
+        that name: there is nothing to write over. A file outside the preset folder is named in full in
+        the question. The answer saves only while the live path still leads to the file asked about,
+        and that file may still be written; otherwise the user is told why nothing was saved. */
     void savePresetOverLiveFile()
     {
         const auto path = livePresetPath();
@@ -154,26 +160,49 @@ private:
             return;
         }
 
-        Morvex::confirmPresetOverwrite (List::PresetTree::resolvePresetPath (path).getFileNameWithoutExtension(), this,
-                                        [safeThis = juce::Component::SafePointer<Preset> (this), target] (int answer)
+        const auto entry = List::PresetTree::resolvePresetPath (path);
+
+        if (! target.existsAsFile())
+        {
+            savePresetAs (entry);
+            return;
+        }
+
+        const auto outside = ! Morvex::UserFiles::isInside (target, Morvex::getPresetFolder (false));
+
+        Morvex::confirmPresetOverwrite (entry.getFileNameWithoutExtension(), this,
+                                        [safeThis = juce::Component::SafePointer<Preset> (this), path, entry, target] (int answer)
                                         {
                                             if (safeThis == nullptr || answer != 0)
                                                 return;
 
-                                            if (List::PresetTree::findSaveTarget (safeThis->livePresetPath()) == target)
-                                                safeThis->savePreset (target);
-                                        });
+                                            const auto livePath = safeThis->livePresetPath();
+
+                                            if (List::PresetTree::findSaveTarget (livePath) == target && target.existsAsFile())
+                                            {
+                                                safeThis->savePreset (List::PresetTree::resolvePresetPath (livePath), false, target);
+                                                return;
+                                            }
+
+                                            Morvex::showAlert (entry.getFileName(),
+                                                               "could not be saved. "
+                                                                   + List::PresetTree::describeLostSaveTarget (livePath, path, target)
+                                                                   + " Nothing was written.",
+                                                               nullptr, {}, juce::MessageBoxIconType::WarningIcon);
+                                        },
+                                        outside ? target : juce::File());
     }
 
-    /** "Save Preset As...": asks for a file, starting in the preset folder. A name typed without the
-        extension gets it, and an existing file of that name is only replaced after asking. */
-    void savePresetAs()
+    /** "Save Preset As...": asks for a file, starting in the preset folder, or at start (a file whose
+        name the dialog offers, or a folder). A name typed without the extension gets it, and an
+        existing file of that name is only replaced after asking. */
+    void savePresetAs (const juce::File& start = {})
     {
         const auto folder = Morvex::getPresetFolder (true);
         folder.createDirectory();
 
         fileChooser_ = Platform::makeSaveChooser();
-        fileChooser_->chooseFileToSave ("Save", folder, "*." + processor_->presetFileExtension,
+        fileChooser_->chooseFileToSave ("Save", start == juce::File() ? folder : start, "*." + processor_->presetFileExtension,
                                         [safeThis = juce::Component::SafePointer<Preset> (this)] (const juce::File& chosen)
                                         {
                                             if (safeThis != nullptr && chosen != juce::File())
@@ -181,10 +210,54 @@ private:
                                         });
     }
 
+    /** Tells the user why the dialog's answer was refused, then opens the dialog again at start. */
+    void refuseAndAskAgain (const juce::String& message, const juce::File& start)
+    {
+        Morvex::showAlert ("Save Preset As...", message + " Nothing was saved.", nullptr,
+                           [safeThis = juce::Component::SafePointer<Preset> (this), start] (int)
+                           {
+                               if (safeThis != nullptr)
+                                   safeThis->savePresetAs (start);
+                           },
+                           juce::MessageBoxIconType::WarningIcon);
+    }
+
+    /** Whether a name holds a control character (a line break, a tab, ...): a native dialog passes
+        them on, and such a name can't be shown in the list or typed again. */
+    static bool hasControlCharacters (const juce::String& name)
+    {
+        for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+            if (*p < 0x20 || *p == 0x7f)
+                return true;
+
+        return false;
+    }
+
     /** A name the list would never show (empty, or hidden behind a leading dot) is refused, and so is
-        a folder: neither is asked about. */
+        a folder: neither is asked about. A folder given as the answer (".", "..", a sub-folder: a
+        native dialog can answer so) or a name with control characters is refused and the dialog asked
+        again: nothing is ever written under a name the user did not give. */
     void saveChosenFile (const juce::File& chosen)
     {
+        // A folder named with the extension is refused below, as the file it would be.
+        if (chosen.isDirectory() && ! chosen.hasFileExtension (processor_->presetFileExtension))
+        {
+            refuseAndAskAgain (chosen.getFullPathName() + " is a folder. Open it, or choose a folder, and type the "
+                                                          "preset's name.",
+                               chosen);
+            return;
+        }
+
+        for (auto part = chosen; ! part.isDirectory() && part != part.getParentDirectory(); part = part.getParentDirectory())
+        {
+            if (hasControlCharacters (part.getFileName()))
+            {
+                refuseAndAskAgain ("A preset's name may not hold a line break, a tab or another control character.",
+                                   chosen.getParentDirectory().isDirectory() ? chosen.getParentDirectory() : juce::File());
+                return;
+            }
+        }
+
         const auto extension = "." + processor_->presetFileExtension;
         const auto name = chosen.getFileName();
         const auto typedWithExtension = name.endsWithIgnoreCase (extension);

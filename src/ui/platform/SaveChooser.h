@@ -14,8 +14,9 @@ public:
     virtual ~SaveChooser() = default;
 
     /** Shows the dialog and returns at once; done runs later on the message thread with the chosen
-        file, or with a default juce::File when the user cancelled. An existing file is replaced only
-        after the dialog has asked. */
+        file, or with a default juce::File when the user cancelled. startFolder is the folder the
+        dialog opens in, or a file: the dialog then opens in its folder with its name offered. An
+        existing file is replaced only after the dialog has asked. */
     virtual void chooseFileToSave (const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
                                    std::function<void (const juce::File&)> done)
         = 0;

@@ -358,10 +358,14 @@ void showYesNoQuestion (const juce::String& title, const juce::String& message, 
 }
 
 void confirmPresetOverwrite (const juce::String& presetName, juce::Component* associatedComponent,
-                             std::function<void (int)> callback)
+                             std::function<void (int)> callback, const juce::File& outsideFile)
 {
-    showYesNoQuestion (presetName + " is already exist.", "Are you sure you want to overwrite this preset?",
-                       associatedComponent, std::move (callback));
+    const juce::String question ("Are you sure you want to overwrite this preset?");
+    const auto message = outsideFile == juce::File()
+                             ? question
+                             : "It is kept outside the preset folder, as\n" + outsideFile.getFullPathName() + "\n\n" + question;
+
+    showYesNoQuestion (presetName + " is already exist.", message, associatedComponent, std::move (callback));
 }
 
 void showNewerPresetVersionAlert (const juce::String& fileName, juce::Component* associatedComponent,

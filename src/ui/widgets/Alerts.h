@@ -87,9 +87,11 @@ void showAlert (const juce::String& title, const juce::String& message, juce::Co
 void showYesNoQuestion (const juce::String& title, const juce::String& message, juce::Component* associatedComponent,
                         std::function<void (int)> callback);
 
-/** Asks before a preset file is overwritten; the callback saves on 0. */
+/** Asks before a preset file is overwritten; the callback saves on 0. A file outside the preset
+    folder is given as outsideFile, and the question names it in full, so that "YES" is an answer
+    about that very file. */
 void confirmPresetOverwrite (const juce::String& presetName, juce::Component* associatedComponent,
-                             std::function<void (int)> callback);
+                             std::function<void (int)> callback, const juce::File& outsideFile = {});
 
 /** Tells that the preset file was made by a newer version of the plug-in. */
 void showNewerPresetVersionAlert (const juce::String& fileName, juce::Component* associatedComponent,

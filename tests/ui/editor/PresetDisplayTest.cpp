@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
+#include "HostileFilesSupport.h"
 #include "RecordingAlertPresenter.h"
+#include "UserFiles.h"
 #include "platform/SaveChooser.h"
 
 #include <string>
@@ -148,4 +150,52 @@ TEST_F (PresetDisplayTest, ASaveThroughTheEditorShowsTheFolderAsItIsNow)
     EXPECT_TRUE (list.getPresetFiles().contains (added)) << "the list did not read the folder again after the save";
     EXPECT_EQ (shownName (editor), "Zenith");
     EXPECT_EQ (arrows (editor), "previous on, next on") << "Zulu now follows Zenith";
+}
+
+TEST_F (PresetDisplayTest, APresetSavedThroughALinkStaysSelectedWithItsMarkCleared)
+{
+    const auto otherDisk = roots.root.getChildFile ("other disk");
+    const struct
+    {
+        const char* name;
+        juce::File place, newPlace;
+    } cases[] = {
+        { "documents on another disk", roots.root.getChildFile ("documents"), otherDisk.getChildFile ("Documents") },
+        { "a preset linked into the folder", alpha, otherDisk.getChildFile ("Stored.zorta") },
+    };
+
+    for (const auto& c : cases)
+    {
+        const HostileFiles::MovedBehindALink moved (c.place, c.newPlace);
+        ASSERT_TRUE (moved.done) << c.name;
+        const auto bytes = Morvex::UserFiles::resolveLinks (alpha);
+        setPreset (0, 0, alpha);
+        auto& editor = openEditorOnDesktop();
+        auto& menu = editor.getTopPanel().getPresetMenu();
+        ASSERT_EQ (shownName (editor), "Alpha") << c.name;
+
+        for (const auto gain : { 0.9f, 0.2f }) // the second save asks about the same preset
+        {
+            processor->gain->setValueNotifyingHost (gain);
+            editor.timerCallback();
+            EXPECT_EQ (shownName (editor), "Alpha*") << c.name;
+
+            alerts.shown.clear();
+            alerts.callbacks.clear();
+            menu.menuItemChosen (Morvex::Tonvale::Menu::savePresetItem);
+            ASSERT_EQ (alerts.shown.size(), 1u) << c.name;
+            EXPECT_EQ (alerts.shown[0].getTitle(), "Alpha is already exist.") << c.name;
+            alerts.callbacks[0] (0);
+            editor.timerCallback();
+
+            auto reader = std::make_unique<TonvaleLowgrinderAudioProcessor>();
+            ASSERT_EQ (reader->loadPresetFile (bytes), PatchResult::presetApplied) << c.name;
+            EXPECT_NEAR (reader->gain->get(), gain, 1.0e-5f) << c.name;
+            EXPECT_EQ (livePath(), alpha.getFullPathName()) << c.name;
+            EXPECT_EQ (shownName (editor), "Alpha") << c.name;
+            EXPECT_EQ (arrows (editor), "previous off, next on") << c.name;
+        }
+
+        closeEditor();
+    }
 }

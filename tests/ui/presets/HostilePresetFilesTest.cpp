@@ -493,22 +493,25 @@ TEST_F (HostilePresetFilesTest, SavePresetAsksEveryTimeAndWritesOnlyWhatStillMay
     EXPECT_NEAR (gainIn (gift), 0.9f, 1.0e-5f);
     alerts->shown.clear();
 
-    // A new preset inside the folder: asked too.
+    // A new preset inside the folder: nothing is there to write over, so the dialog asks for it,
+    // offering that name.
     const auto fresh = presetFolder().getChildFile ("Fresh.zorta");
     setLivePath (fresh.getFullPathName());
     menu->menuItemChosen (savePresetItem);
-    ASSERT_EQ (alerts->shown.size(), 1u) << "the question comes before every save";
-    alerts->shown.clear();
-    answerYesToEverything();
+    EXPECT_TRUE (alerts->shown.empty());
+    answerDialog (fresh);
     EXPECT_NEAR (gainIn (fresh), 0.9f, 1.0e-5f);
 
-    // The file turned into something else while the question was open: the answer writes nothing.
+    // The file turned into something else while the question was open: the answer writes nothing,
+    // and says so.
     setLivePath (gift.getFullPathName());
     menu->menuItemChosen (savePresetItem);
     ASSERT_EQ (alerts->shown.size(), 1u);
     PresetsTestSupport::writeFile (gift, "now someone's notes");
     answerYesToEverything();
     EXPECT_EQ (gift.loadFileAsString(), "now someone's notes");
+    ASSERT_EQ (alerts->shown.size(), 2u);
+    EXPECT_TRUE (alerts->shown[1].getMessage().contains ("no longer holds a preset")) << alerts->shown[1].getMessage();
 }
 
 TEST_F (HostilePresetFilesTest, ALongNameSavesAndAFailedSaveNamesItsCause)
@@ -611,4 +614,250 @@ TEST_F (HostilePresetFilesTest, SaveAsRefusesANameTheListWouldNeverShow)
     }
 
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFilesAndDirectories, true, "*").size(), 1);
+}
+
+TEST_F (HostilePresetFilesTest, APresetSavedThroughALinkStaysTheOneTheListShows)
+{
+    const auto otherDisk = scratch->root.getChildFile ("other disk");
+    const struct
+    {
+        const char* name;
+        juce::File place, newPlace;
+        bool outside; // the bytes lie outside the preset folder, so the question names them
+    } cases[] = {
+        { "documents on another disk", scratch->root.getChildFile ("documents"), otherDisk.getChildFile ("Documents"), false },
+        { "the preset folder on another disk", presetFolder(), otherDisk.getChildFile ("Bank"), false },
+        { "a preset linked into the folder", presetFolder().getChildFile ("Alpha.zorta"), otherDisk.getChildFile ("Stored.zorta"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        presetFolder().deleteRecursively();
+        const auto alpha = writePreset ("Alpha.zorta", 0.4f);
+        writePreset ("Mellow.zorta", 0.5f);
+        writePreset ("Zenith.zorta", 0.6f);
+        const MovedBehindALink moved (c.place, c.newPlace);
+        ASSERT_TRUE (moved.done) << c.name;
+        const auto bytes = Morvex::UserFiles::resolveLinks (alpha);
+        ASSERT_NE (bytes, alpha) << c.name;
+
+        makePanels();
+        list->loadPreset (list->indexOfFile (alpha));
+        ASSERT_EQ (livePath(), alpha.getFullPathName()) << c.name;
+
+        for (const auto gain : { 0.9f, 0.7f }) // the second save must ask about the same preset
+        {
+            processor->setParameterNotifyingHost (LowgrinderParameters::gainIndex, gain);
+            list->updateModifiedMark();
+            EXPECT_EQ (list->getComboBox().getText(), "Alpha*") << c.name;
+            alerts->shown.clear();
+
+            menu->menuItemChosen (savePresetItem);
+            ASSERT_EQ (alerts->shown.size(), 1u) << c.name;
+            EXPECT_EQ (alerts->shown[0].getTitle(), "Alpha is already exist.") << c.name;
+            EXPECT_EQ (alerts->shown[0].getMessage().contains (bytes.getFullPathName()), c.outside)
+                << c.name << ": " << alerts->shown[0].getMessage();
+            answerYesToEverything();
+            EXPECT_EQ (alerts->shown.size(), 1u) << c.name << ": " << alerts->shown.back().getMessage();
+
+            EXPECT_NEAR (gainIn (bytes), gain, 1.0e-5f) << c.name;
+            EXPECT_TRUE (S_ISLNK (modeOf (c.place))) << c.name << ": the link was replaced";
+            EXPECT_EQ (livePath(), alpha.getFullPathName()) << c.name << ": the live preset is the entry the list shows";
+            list->updateModifiedMark();
+            EXPECT_EQ (list->getComboBox().getText(), "Alpha") << c.name;
+            EXPECT_FALSE (list->getPreviousButton().isEnabled()) << c.name << ": Alpha is the first of the list";
+            EXPECT_TRUE (list->getNextButton().isEnabled()) << c.name;
+        }
+
+        // A project saved with the real path of a preset the list reads through a link shows it too.
+        if (! c.outside)
+        {
+            setLivePath (bytes.getFullPathName());
+            list->refresh();
+            EXPECT_EQ (list->getComboBox().getText(), "Alpha") << c.name;
+            EXPECT_FALSE (list->getPreviousButton().isEnabled()) << c.name;
+        }
+
+        menu.reset();
+        list.reset();
+    }
+}
+
+TEST_F (HostilePresetFilesTest, TheQuestionNamesAFileOutsideThePresetFolderInFull)
+{
+    auto author = ProcessorTestSupport::makeProcessor();
+    const auto stored = scratch->root.getChildFile ("shared/Bank/Stored.zorta");
+    ASSERT_TRUE (writeExactly (stored, author->writePatchXml (true)->toString()));
+    ASSERT_TRUE (makeLink (presetFolder().getChildFile ("Shared"), stored.getParentDirectory().getFullPathName().toRawUTF8()));
+    const auto fullPath = Morvex::UserFiles::resolveLinks (stored).getFullPathName();
+    const auto warm = loadAndTurnTheGain ("Warm.zorta");
+    const juce::String question ("Are you sure you want to overwrite this preset?");
+
+    // One of the user's presets in the folder: the question as it always was.
+    menu->menuItemChosen (savePresetItem);
+    ASSERT_EQ (alerts->shown.size(), 1u);
+    EXPECT_EQ (alerts->shown[0].getTitle(), "Warm is already exist.");
+    EXPECT_EQ (alerts->shown[0].getMessage(), question);
+    answerLastAlert (1);
+    alerts->shown.clear();
+
+    // Paths a project from elsewhere may carry to a preset outside the folder.
+    const struct
+    {
+        const char* name;
+        juce::String path;
+    } cases[] = {
+        { "a relative path out of the folder", stored.getRelativePathFrom (presetFolder()) },
+        { "a full path", stored.getFullPathName() },
+        { "a path through /proc/self/root", "/proc/self/root" + stored.getFullPathName() },
+        { "a folder link inside the preset folder", presetFolder().getChildFile ("Shared/Stored.zorta").getFullPathName() },
+    };
+
+    for (const auto& c : cases)
+    {
+        setLivePath (c.path);
+        menu->menuItemChosen (savePresetItem);
+        ASSERT_EQ (alerts->shown.size(), 1u) << c.name;
+        EXPECT_EQ (alerts->shown[0].getTitle(), "Stored is already exist.") << c.name;
+        EXPECT_TRUE (alerts->shown[0].getMessage().contains ("\n" + fullPath + "\n")) << c.name << ": " << alerts->shown[0].getMessage();
+        EXPECT_TRUE (alerts->shown[0].getMessage().endsWith (question)) << c.name;
+        answerLastAlert (1);
+        alerts->shown.clear();
+        EXPECT_NEAR (gainIn (stored), 0.672f, 1.0e-5f) << c.name << ": NO wrote the file";
+    }
+
+    // YES, now that the user knows where it goes, writes it.
+    menu->menuItemChosen (savePresetItem);
+    answerYesToEverything();
+    EXPECT_EQ (alerts->shown.size(), 1u);
+    EXPECT_NEAR (gainIn (stored), 0.9f, 1.0e-5f);
+    EXPECT_NEAR (gainIn (warm), 0.4f, 1.0e-5f);
+}
+
+TEST_F (HostilePresetFilesTest, ALivePresetThatIsNotThereOpensTheSaveDialogAtItsName)
+{
+    const struct
+    {
+        const char* name;
+        std::function<juce::String (const juce::File& warm)> makeMissing;
+    } cases[] = {
+        { "deleted", [] (const juce::File& warm) { return warm.deleteFile() ? warm.getFullPathName() : juce::String(); } },
+        { "renamed", [] (const juce::File& warm) { return warm.moveFileTo (warm.getSiblingFile ("Warmer.zorta")) ? warm.getFullPathName() : juce::String(); } },
+        { "a new preset a project names in the folder", [] (const juce::File&) { return juce::String ("New.zorta"); } },
+        { "a new preset a project names in a sub-folder", [this] (const juce::File&) { return writePreset ("Bank/Old.zorta", 0.2f).getSiblingFile ("New.zorta").getFullPathName(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto warm = loadAndTurnTheGain ("Warm.zorta");
+        const auto path = c.makeMissing (warm);
+        ASSERT_TRUE (path.isNotEmpty()) << c.name;
+        setLivePath (path);
+        const auto entry = Morvex::List::PresetTree::resolvePresetPath (path);
+
+        menu->menuItemChosen (savePresetItem);
+        EXPECT_TRUE (alerts->shown.empty()) << c.name << ": asked " << (alerts->shown.empty() ? "" : alerts->shown[0].getTitle());
+        alerts->shown.clear();
+        alerts->callbacks.clear();
+        ASSERT_EQ (chooserRequests->size(), 1u) << c.name;
+        EXPECT_EQ (chooserRequests->back().startFolder, entry) << c.name << ": the dialog opens at the preset's name";
+
+        answerDialog (entry); // the user keeps the name
+        EXPECT_TRUE (alerts->shown.empty()) << c.name;
+        EXPECT_NEAR (gainIn (entry), 0.9f, 1.0e-5f) << c.name;
+        EXPECT_EQ (livePath(), entry.getFullPathName()) << c.name;
+        EXPECT_EQ (list->getComboBox().getText(), entry.getFileNameWithoutExtension()) << c.name;
+
+        presetFolder().deleteRecursively();
+    }
+}
+
+TEST_F (HostilePresetFilesTest, AYesThatCanNoLongerSaveSaysWhy)
+{
+    auto author = ProcessorTestSupport::makeProcessor();
+    author->setParameterNotifyingHost (LowgrinderParameters::gainIndex, 0.2f);
+    const auto other = scratch->root.getChildFile ("elsewhere/Other.zorta");
+    const auto notes = scratch->root.getChildFile ("elsewhere/notes.txt");
+    ASSERT_TRUE (writeExactly (other, author->writePatchXml (true)->toString()));
+    PresetsTestSupport::writeFile (notes, "someone's notes");
+    const auto otherPath = Morvex::UserFiles::resolveLinks (other).getFullPathName();
+    const auto notesPath = Morvex::UserFiles::resolveLinks (notes).getFullPathName();
+
+    const struct
+    {
+        const char* name;
+        std::function<bool (const juce::File& warm)> change; // while the question is open
+        juce::String cause;
+    } cases[] = {
+        { "swapped for a link to another preset", [&] (const juce::File& f) { return f.deleteFile() && makeLink (f, otherPath.toRawUTF8()); }, "now leads to " + otherPath },
+        { "swapped for a link to someone's file", [&] (const juce::File& f) { return f.deleteFile() && makeLink (f, notesPath.toRawUTF8()); }, "now leads to " + notesPath },
+        { "deleted", [] (const juce::File& f) { return f.deleteFile(); }, "does not exist" },
+        { "swapped for a FIFO", [] (const juce::File& f) { return f.deleteFile() && makeFifo (f); }, "not a file" },
+        { "another preset made live", [this] (const juce::File&) { setLivePath (writePreset ("Cold.zorta", 0.1f).getFullPathName()); return true; }, "Another preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto warm = loadAndTurnTheGain ("Warm.zorta");
+        menu->menuItemChosen (savePresetItem);
+        ASSERT_EQ (alerts->shown.size(), 1u) << c.name;
+        ASSERT_TRUE (c.change (warm)) << c.name;
+
+        {
+            FifoWatchdog watchdog (juce::Array<juce::File> { warm });
+            answerYesToEverything();
+            EXPECT_FALSE (watchdog.finish()) << c.name << ": the answer blocked on the FIFO";
+        }
+
+        ASSERT_EQ (alerts->shown.size(), 2u) << c.name << ": the answer said nothing";
+        EXPECT_EQ (alerts->shown[1].getTitle(), "Warm.zorta") << c.name;
+        EXPECT_TRUE (alerts->shown[1].getMessage().startsWith ("could not be saved.")) << c.name << ": " << alerts->shown[1].getMessage();
+        EXPECT_TRUE (alerts->shown[1].getMessage().contains (c.cause)) << c.name << ": " << alerts->shown[1].getMessage();
+        EXPECT_NEAR (gainIn (other), 0.2f, 1.0e-5f) << c.name;
+        EXPECT_EQ (notes.loadFileAsString(), "someone's notes") << c.name;
+
+        ::unlink (warm.getFullPathName().toRawUTF8());
+        presetFolder().getChildFile ("Cold.zorta").deleteFile();
+    }
+}
+
+TEST_F (HostilePresetFilesTest, SaveAsRefusesAFolderOrAControlCharacterAndAsksAgain)
+{
+    const auto warm = loadAndTurnTheGain ("Warm.zorta");
+    ASSERT_TRUE (presetFolder().getChildFile ("Bank").createDirectory());
+    const auto everything = [this] { return scratch->root.findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    const auto before = everything();
+    const auto folderPath = presetFolder().getFullPathName();
+
+    const struct
+    {
+        const char* name;
+        juce::File answer;
+        const char* cause;
+    } cases[] = {
+        { "the preset folder as \".\"", juce::File (folderPath + "/."), "is a folder" },
+        { "its parent as \"..\"", juce::File (folderPath + "/.."), "is a folder" },
+        { "an existing sub-folder", presetFolder().getChildFile ("Bank"), "is a folder" },
+        { "a name with a line break", presetFolder().getChildFile ("Line\nBreak"), "control character" },
+        { "a name with a tab and the extension", presetFolder().getChildFile ("Tab\tName.zorta"), "control character" },
+        { "a new folder with a line break", presetFolder().getChildFile ("New\nFolder/Name"), "control character" },
+    };
+
+    for (const auto& c : cases)
+    {
+        menu->menuItemChosen (savePresetAsItem);
+        answerDialog (c.answer);
+        ASSERT_EQ (alerts->shown.size(), 1u) << c.name;
+        EXPECT_EQ (alerts->shown[0].getTitle(), "Save Preset As...") << c.name;
+        EXPECT_TRUE (alerts->shown[0].getMessage().contains (c.cause)) << c.name << ": " << alerts->shown[0].getMessage();
+        EXPECT_TRUE (chooserRequests->empty()) << c.name;
+
+        answerLastAlert (0);
+        alerts->shown.clear();
+        ASSERT_EQ (chooserRequests->size(), 1u) << c.name << ": the dialog was not opened again";
+        answerDialog ({});
+
+        EXPECT_EQ (livePath(), warm.getFullPathName()) << c.name;
+        EXPECT_EQ (everything(), before) << c.name << ": something was written";
+    }
 }

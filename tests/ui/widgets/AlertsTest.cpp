@@ -41,6 +41,11 @@ TEST (Alerts, EachBoxHasItsTitleMessageIconAndButtons)
     const Case cases[] = {
         { "overwrite question", [&] { Morvex::confirmPresetOverwrite ("Warm", &owner, {}); },
           "Warm is already exist.", "Are you sure you want to overwrite this preset?", question, yesNo, &owner },
+        { "overwrite question for a file outside the preset folder",
+          [&] { Morvex::confirmPresetOverwrite ("Warm", &owner, {}, juce::File ("/mnt/shared/Bank/Warm.zorta")); },
+          "Warm is already exist.",
+          "It is kept outside the preset folder, as\n/mnt/shared/Bank/Warm.zorta\n\nAre you sure you want to overwrite this preset?",
+          question, yesNo, &owner },
         { "plain question", [&] { Morvex::showYesNoQuestion ("Title", "Message", nullptr, {}); },
           "Title", "Message", question, yesNo, nullptr },
         { "plain alert keeps its icon", [&] { Morvex::showAlert ("T", "M", &owner, {}, juce::MessageBoxIconType::InfoIcon); },
