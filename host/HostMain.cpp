@@ -23,6 +23,7 @@ const Command commands[] = {
     { "steps", Synopsis::steps, runSteps },
     { "heard", Synopsis::heard, runHeard },
     { "editor", Synopsis::editor, runEditor },
+    { "menu", Synopsis::menu, runMenu },
 };
 
 void printUsage (std::ostream& out)
@@ -41,6 +42,10 @@ void printUsage (std::ostream& out)
            "compare  whether two audio files have the same shape and samples within T (default 0), in a\n"
            "         time window (the whole file by default)\n"
            "steps    the largest sample-to-sample step of a file (the size of a click), in a time window\n"
+           "editor   opens the editor in a window, acts as a user would with the pointer and writes a PNG\n"
+           "         of the window; --menu chooses an item of the editor's menu by its text\n"
+           "menu     chooses an item of the editor's menu, by its text, in another host's window: clicks\n"
+           "         the menu button at screen point X Y with the real pointer (under X11)\n"
            "heard    where, in a time window, a render stops passing its input through unchanged or being\n"
            "         silent: the first sample from which the effect is heard\n"
            "\n"
