@@ -122,7 +122,8 @@ juce::StringArray menuItemTexts()
 /** The vertical extent of each text row a menu window shows, top to bottom, in the picture's pixels.
     The menu's own colour is the one most of the picture has; a pixel row holds ink when a pixel away
     from the window's left and right edges differs from it. Rows of ink one pixel apart belong to the
-    same line of text; a run of ink two pixels high or less is a separator line, not an item. */
+    same line of text; a run of ink four pixels high or less is a separator line (thicker in a larger
+    editor), not an item. */
 std::vector<juce::Range<int>> menuTextRows (const juce::Image& menu)
 {
     std::map<juce::uint32, int> counts;
@@ -162,7 +163,7 @@ std::vector<juce::Range<int>> menuTextRows (const juce::Image& menu)
         while (end < menu.getHeight() && (ink[(size_t) end] || (end + 1 < menu.getHeight() && ink[(size_t) end + 1])))
             ++end;
 
-        if (end - y > 2)
+        if (end - y > 4)
             rows.push_back ({ y, end });
         y = end;
     }
