@@ -492,6 +492,7 @@ struct EditorOptions
     bool about = false;
     const KnobSpot* hover = nullptr;
     std::optional<MenuPath> menuItem;
+    std::optional<juce::Point<int>> drag;
 };
 
 /** Plays a short bass note through the instance, as a host's audio thread would, with the message
@@ -584,6 +585,20 @@ bool parseEditorOptions (const juce::StringArray& args, EditorOptions& options, 
                 error = "bad --menu '" + args[i] + "': one of \"" + menuItemTexts().joinIntoString ("\", \"") + "\"";
                 return false;
             }
+        }
+        else if (option == "--drag" && i + 2 < args.size())
+        {
+            const auto x = args[++i].trim(), y = args[++i].trim();
+            const auto isWhole = [] (const juce::String& t) {
+                return t.isNotEmpty() && t.length() < 6 && t.trimCharactersAtStart ("-").containsOnly ("0123456789")
+                       && t.trimCharactersAtStart ("-").isNotEmpty();
+            };
+            if (! isWhole (x) || ! isWhole (y))
+            {
+                error = "bad --drag '" + x + " " + y + "': whole numbers of pixels, such as -190 -155";
+                return false;
+            }
+            options.drag = juce::Point<int> (x.getIntValue(), y.getIntValue());
         }
         else if (option == "--hover" && hasValue)
         {
@@ -792,11 +807,7 @@ int runEditor (const juce::StringArray& args)
         // Once the menus have gone, the window holding the editor is given time to follow what the
         // editor asked of it: done once its size and the plug-in's window inside it have stayed the
         // same for half a second.
-        const auto chooseFromEditorMenu = [&] (const MenuPath& path) -> juce::String {
-            const auto hamburger = toPhysical (editor->localPointToGlobal ((menuCentre * editorScale).roundToInt()));
-            if (auto failure = chooseMenuItem (screen, hamburger, path, pumpMessageLoop); failure.isNotEmpty())
-                return failure;
-
+        const auto waitForWindowToSettle = [&]() -> juce::String {
             const auto deadline = juce::Time::getMillisecondCounter() + 30000;
             const auto sizes = [&] {
                 const auto bounds = toPhysical (window.window().getScreenBounds());
@@ -806,13 +817,40 @@ int runEditor (const juce::StringArray& args)
             for (int unchanged = 0; unchanged < 5;)
             {
                 if (juce::Time::getMillisecondCounter() > deadline)
-                    return "the window holding the editor kept changing for 30 s after the menu's item was chosen";
+                    return "the window holding the editor kept changing for 30 s";
                 pumpMessageLoop (100);
                 const auto now = sizes();
                 unchanged = now == last ? unchanged + 1 : 0;
                 last = now;
             }
             return {};
+        };
+
+        const auto chooseFromEditorMenu = [&] (const MenuPath& path) -> juce::String {
+            const auto hamburger = toPhysical (editor->localPointToGlobal ((menuCentre * editorScale).roundToInt()));
+            if (auto failure = chooseMenuItem (screen, hamburger, path, pumpMessageLoop); failure.isNotEmpty())
+                return failure;
+            return waitForWindowToSettle();
+        };
+
+        // --drag: the pointer takes the editor's corner resizer (its bottom-right corner) and moves it
+        // by DX, DY in steps, as a hand does, then lets go.
+        const auto dragCorner = [&] (juce::Point<int> by) -> juce::String {
+            const auto bounds = toPhysical (window.window().getScreenBounds());
+            const auto start = bounds.getBottomRight() - juce::Point<int> (5, 5);
+            screen.movePointer (start);
+            screen.focusWindowAt (start);
+            pumpMessageLoop (100);
+            screen.pressButton (true);
+            pumpMessageLoop (60);
+            for (int step = 1; step <= 10; ++step)
+            {
+                screen.movePointer (start + by * step / 10);
+                pumpMessageLoop (40);
+            }
+            pumpMessageLoop (100);
+            screen.pressButton (false);
+            return waitForWindowToSettle();
         };
 
         const auto clickFailed = [] (const juce::String& what) {
@@ -840,6 +878,15 @@ int runEditor (const juce::StringArray& args)
         if (options.menuItem)
         {
             if (const auto failure = chooseFromEditorMenu (*options.menuItem); failure.isNotEmpty())
+                return fail (failure);
+
+            editorScale = (float) editor->getWidth() / (float) baseWidth;
+            area = toPhysical (window.window().getScreenBounds());
+        }
+
+        if (options.drag)
+        {
+            if (const auto failure = dragCorner (*options.drag); failure.isNotEmpty())
                 return fail (failure);
 
             editorScale = (float) editor->getWidth() / (float) baseWidth;

@@ -5,13 +5,14 @@
 #include <memory>
 
 /** editor PLUGIN OUT.png [--set NAME=VALUE ...] [--scale S] [--settings] [--page A|B] [--about] [--hover KNOB]
-           [--menu ITEM]
+           [--menu ITEM] [--drag DX DY]
 
     Opens the plug-in's editor through its VST3 or LV2 wrapper in a window on the X display (run it
     under xvfb-run where there is none), does what a user would do with the pointer (--page B clicks
     "B", --settings clicks the gear, --about clicks the logo, --hover rests the pointer on a knob,
     named by its parameter, so that its value bubble shows, --menu chooses an item of the editor's
-    menu by its text, "Resize to Small" say, through the hamburger button and the sub-menu it is in),
+    menu by its text, "Resize to Small" say, through the hamburger button and the sub-menu it is in,
+    --drag drags the editor's corner resizer by DX, DY pixels),
     and writes a PNG of what the screen shows over the window holding the editor, at the size that
     window has then. It prints that size, the size of the plug-in's own window inside it, and the
     editor scale the plug-in stored. --scale sizes the editor to 650 S x 530 S as a host resizing its window

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The editor's size menu through one wrapper in lowgrinder-host: each size item, chosen from Medium
-# with the real pointer, gives the window holding the editor its size (the wrapper may round by a
-# pixel), the plug-in's window inside it fills it, the scale the editor stored is the window's, and
-# the picture written is the window.
+# with the real pointer, and a drag of the editor's corner give the window holding the editor its size
+# (the wrapper may round by a pixel), the plug-in's window inside it fills it, the scale the editor
+# stored is the window's, and the picture written is the window.
 #   menu-sizes-test.sh HOST PLUGIN SCRATCH-FOLDER
 set -uo pipefail
 host=$1 plugin=$2 out=$3
@@ -16,12 +16,13 @@ check() { checks=$((checks + 1)); }
 # The width and height stored in a PNG's header.
 size_of() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
 
-# item, expected width and height
-while read -r item width height; do
+# name, expected width and height, what the pointer does
+while read -r item width height action; do
     name=${item// /-}
+    if [ "$action" = menu ]; then set -- --menu "Resize to $item"; else set -- $action; fi
     check
-    if ! "$host" editor "$plugin" "$out/$name.png" --menu "Resize to $item" > "$out/$name.log" 2>&1; then
-        fail "--menu \"Resize to $item\" exited non-zero: $(cat "$out/$name.log")"
+    if ! "$host" editor "$plugin" "$out/$name.png" "$@" > "$out/$name.log" 2>&1; then
+        fail "$* exited non-zero: $(cat "$out/$name.log")"
         continue
     fi
     # "window W x H, plug-in window W x H, editor scale S"
@@ -43,10 +44,12 @@ while read -r item width height; do
     [ "$(size_of "$out/$name.png")" = "$w x $h" ] || fail "$item: the picture is $(size_of "$out/$name.png"), the window $w x $h"
     scale=
 done << 'TABLE'
-Small 460 375
-Medium 650 530
-Large 919 750
-X-Large 1300 1060
+Small 460 375 menu
+Medium 650 530 menu
+Large 919 750 menu
+X-Large 1300 1060 menu
+corner-out 850 693 --drag 200 160
+corner-in 460 375 --drag -300 -250
 TABLE
 
 # The small picture is the window as asked, not a pixel taller.
