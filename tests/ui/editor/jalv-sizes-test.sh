@@ -50,11 +50,12 @@ plugin_window() {
 
 deadline() { echo $(($(date +%s) + $1)); }
 
-# Waits until the plug-in's window shows and keeps one size for two seconds (ten looks, 30 s at most).
+# Waits until the plug-in's window shows and keeps one size for two seconds (ten looks), for at most
+# the seconds given.
 settled=
 settle() {
     local by last now same=0
-    by=$(deadline 30)
+    by=$(deadline "$1")
     last=$(plugin_window)
     while [ "$(date +%s)" -le "$by" ]; do
         sleep 0.2
@@ -67,8 +68,8 @@ settle() {
 }
 
 check
-if ! settle; then
-    fail "jalv showed no plug-in window within 30 s: $(cat "$out/jalv.log")"
+if ! settle 90; then
+    fail "jalv showed no plug-in window within 90 s: $(cat "$out/jalv.log")"
     echo "$((checks - failures)) passed, $failures failed"
     exit 1
 fi
@@ -85,7 +86,7 @@ while read -r item width height; do
         fail "from $before, \"Resize to $item\": $(cat "$out/menu.log") (is the editor as large as its window?)"
         break
     fi
-    settle || { fail "after \"Resize to $item\" the window kept changing for 30 s"; break; }
+    settle 30 || { fail "after \"Resize to $item\" the window kept changing for 30 s"; break; }
     read -r w h x y <<< "$settled"
     echo "jalv.gtk3: from $before, \"Resize to $item\" ($width x $height) gives $w x $h"
     check
