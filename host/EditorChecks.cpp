@@ -155,13 +155,14 @@ void checkResizeThroughWrapper (juce::AudioPluginInstance& instance, const Edito
     {
         int width, height;
     };
-    for (const auto& size : { Size { 1300, 1060 }, Size { 460, 375 }, Size { 919, 749 } })
+    for (const auto& size : { Size { 1300, 1060 }, Size { 460, 375 }, Size { 919, 749 }, Size { 919, 750 } })
     {
         window.resizeEditor (size.width, size.height);
         const auto label = juce::String (size.width) + " x " + juce::String (size.height);
-        // The smallest size is a pixel off the editor's exact shape, so its constrainer may round.
-        check ("a host resize to " + label + " is taken (to a pixel)",
-               std::abs (editor->getWidth() - size.width) <= 1 && std::abs (editor->getHeight() - size.height) <= 1,
+        // Each is within a pixel of the editor's shape (460 / 375.08, 919 / 749.34, and "Large" is
+        // 919 x 750): a size the editor can have, taken as asked, not rounded.
+        check ("a host resize to " + label + " is taken as asked",
+               editor->getWidth() == size.width && editor->getHeight() == size.height,
                juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
     }
 

@@ -3,10 +3,14 @@
 #include "HostParameters.h"
 
 #include "HostCommands.h"
+#include "HostedState.h"
 #include "PluginLoader.h"
 
 #include <cmath>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <vector>
 
 // Xlib after JUCE: its macros (None, Bool, Status) would otherwise clash with JUCE's names.
 #include <X11/Xlib.h>
@@ -52,6 +56,119 @@ const KnobSpot* findKnobSpot (const juce::String& name)
         if (name.equalsIgnoreCase (spot.parameterName))
             return &spot;
     return nullptr;
+}
+
+// The hamburger button in the top bar, which opens the editor's menu.
+const juce::Point<float> menuCentre { 115.0f, 15.0f };
+
+/** The editor's menu as it shows, top to bottom, separators left out: an item's text, and for a
+    sub-menu the texts of its items. --menu finds an item by its text here, and the row it takes on the
+    screen by counting the rows the menu window shows. */
+struct MenuEntry
+{
+    const char* text;
+    std::vector<const char*> subItems;
+};
+
+const std::vector<MenuEntry>& editorMenu()
+{
+    static const std::vector<MenuEntry> menu {
+        { "Save Preset", {} },
+        { "Save Preset As...", {} },
+        { "Go to Preset Folder...", {} },
+        { "User Manual", {} },
+        { "Visit Morvex", {} },
+        { "User Interface Size",
+          { "Resize to Small", "Resize to Medium", "Resize to Large", "Resize to X-Large", "Set current as default" } },
+    };
+    return menu;
+}
+
+/** Where an item sits in the menu: its row in the menu, and its row in the sub-menu (or -1). */
+struct MenuPath
+{
+    int row = -1, subRow = -1;
+};
+
+std::optional<MenuPath> findMenuItem (const juce::String& text)
+{
+    const auto& menu = editorMenu();
+    for (int row = 0; row < (int) menu.size(); ++row)
+    {
+        if (text.equalsIgnoreCase (menu[(size_t) row].text) && menu[(size_t) row].subItems.empty())
+            return MenuPath { row, -1 };
+
+        const auto& sub = menu[(size_t) row].subItems;
+        for (int subRow = 0; subRow < (int) sub.size(); ++subRow)
+            if (text.equalsIgnoreCase (sub[(size_t) subRow]))
+                return MenuPath { row, subRow };
+    }
+    return std::nullopt;
+}
+
+juce::StringArray menuItemTexts()
+{
+    juce::StringArray texts;
+    for (const auto& entry : editorMenu())
+    {
+        if (entry.subItems.empty())
+            texts.add (entry.text);
+        for (const auto* sub : entry.subItems)
+            texts.add (sub);
+    }
+    return texts;
+}
+
+/** The vertical extent of each text row a menu window shows, top to bottom, in the picture's pixels.
+    The menu's own colour is the one most of the picture has; a pixel row holds ink when a pixel away
+    from the window's left and right edges differs from it. Rows of ink one pixel apart belong to the
+    same line of text; a run of ink four pixels high or less is a separator line (thicker in a larger
+    editor), not an item. */
+std::vector<juce::Range<int>> menuTextRows (const juce::Image& menu)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = 0; y < menu.getHeight(); y += 2)
+        for (int x = 0; x < menu.getWidth(); x += 2)
+            ++counts[menu.getPixelAt (x, y).getARGB()];
+
+    juce::uint32 background = 0;
+    int most = -1;
+    for (const auto& [colour, count] : counts)
+        if (count > most)
+            background = colour, most = count;
+
+    const auto backgroundColour = juce::Colour (background);
+    const auto differs = [&backgroundColour] (juce::Colour c) {
+        return std::abs (c.getRed() - backgroundColour.getRed()) + std::abs (c.getGreen() - backgroundColour.getGreen())
+                   + std::abs (c.getBlue() - backgroundColour.getBlue())
+               > 60;
+    };
+
+    const auto margin = 4 + menu.getWidth() / 40;
+    std::vector<bool> ink ((size_t) menu.getHeight(), false);
+    for (int y = 2; y < menu.getHeight() - 2; ++y)
+        for (int x = margin; x < menu.getWidth() - margin && ! ink[(size_t) y]; ++x)
+            ink[(size_t) y] = differs (menu.getPixelAt (x, y));
+
+    std::vector<juce::Range<int>> rows;
+    for (int y = 0; y < menu.getHeight();)
+    {
+        if (! ink[(size_t) y])
+        {
+            ++y;
+            continue;
+        }
+
+        auto end = y + 1;
+        while (end < menu.getHeight() && (ink[(size_t) end] || (end + 1 < menu.getHeight() && ink[(size_t) end + 1])))
+            ++end;
+
+        if (end - y > 4)
+            rows.push_back ({ y, end });
+        y = end;
+    }
+
+    return rows;
 }
 
 /** Without a window manager JUCE asks for properties with atoms the server doesn't have; JUCE's
@@ -108,6 +225,78 @@ public:
         XFlush (display);
     }
 
+    /** The top-level windows the server shows, as physical rectangles by window ID. */
+    std::map<unsigned long, juce::Rectangle<int>> shownTopLevelWindows()
+    {
+        std::map<unsigned long, juce::Rectangle<int>> shown;
+        Window rootReturn = 0, parentReturn = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, DefaultRootWindow (display), &rootReturn, &parentReturn, &children, &count) == 0)
+            return shown;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                shown[children[i]] = { attributes.x, attributes.y, attributes.width, attributes.height };
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return shown;
+    }
+
+    /** The size of the largest window inside the top-level window that covers a physical point: the
+        plug-in's own window inside the host's. Empty when there is none. */
+    juce::Rectangle<int> innermostWindowAt (juce::Point<int> physical)
+    {
+        juce::Rectangle<int> innermost;
+        auto window = DefaultRootWindow (display);
+
+        for (int depth = 0; depth < 16; ++depth)
+        {
+            Window child = 0;
+            int x = 0, y = 0;
+            if (XTranslateCoordinates (display, DefaultRootWindow (display), window, physical.x, physical.y, &x, &y, &child) == 0
+                || child == 0)
+                break;
+
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes (display, child, &attributes) == 0)
+                break;
+
+            innermost = { attributes.width, attributes.height };
+            window = child;
+        }
+
+        return innermost;
+    }
+
+    /** Gives the keyboard focus to the innermost window at a physical point, as a window manager
+        does to the window a user clicks. */
+    void focusWindowAt (juce::Point<int> physical)
+    {
+        auto window = DefaultRootWindow (display);
+        for (int depth = 0; depth < 16; ++depth)
+        {
+            Window child = 0;
+            int x = 0, y = 0;
+            if (XTranslateCoordinates (display, DefaultRootWindow (display), window, physical.x, physical.y, &x, &y, &child) == 0
+                || child == 0)
+                break;
+            window = child;
+        }
+
+        if (window != DefaultRootWindow (display))
+        {
+            XSetInputFocus (display, window, RevertToParent, CurrentTime);
+            XFlush (display);
+        }
+    }
+
     /** The screen's pixels in a physical rectangle, opaque. */
     juce::Image grab (juce::Rectangle<int> physical)
     {
@@ -147,6 +336,113 @@ private:
     Display* display = nullptr;
     JUCE_DECLARE_NON_COPYABLE (XScreen)
 };
+
+/** Chooses an item of the editor's menu with the real pointer: clicks the hamburger button at a
+    physical point, finds the menu's window (a top-level window of the plug-in's) as the one that
+    appears, and once it shows as many rows of text as the menu has items, goes to the item's row (for
+    a sub-menu's item, to the sub-menu's row, and then across into the sub-menu once it shows) and
+    clicks. Returns once the menus have gone, or what went wrong. `pump` runs the caller's message
+    loop for a number of milliseconds (a host's editor draws from it). */
+juce::String chooseMenuItem (XScreen& screen, juce::Point<int> hamburger, const MenuPath& path, void (*pump) (int))
+{
+    const auto waitForMenuWindow = [&] (const std::map<unsigned long, juce::Rectangle<int>>& known, int rowsExpected,
+                                        juce::Point<int> pointer, juce::Rectangle<int>& bounds, std::vector<juce::Range<int>>& rows) {
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        for (int move = 1; juce::Time::getMillisecondCounter() < deadline; ++move)
+        {
+            pump (50);
+            for (const auto& [id, rectangle] : screen.shownTopLevelWindows())
+            {
+                if (known.count (id) != 0 || rectangle.isEmpty())
+                    continue;
+
+                rows = menuTextRows (screen.grab (rectangle));
+                if ((int) rows.size() == rowsExpected)
+                {
+                    bounds = rectangle;
+                    return true;
+                }
+            }
+            // The hand rests on the control and moves by a pixel now and then, as a user's does.
+            screen.movePointer (pointer + juce::Point<int> (move % 2, 0));
+        }
+        return false;
+    };
+
+    const auto& entry = editorMenu()[(size_t) path.row];
+    const auto shownBefore = screen.shownTopLevelWindows();
+
+    // A window manager gives the clicked window the keyboard focus; JUCE closes a menu whose
+    // plug-in has none.
+    auto pointer = hamburger;
+    screen.movePointer (pointer);
+    screen.focusWindowAt (pointer);
+    pump (60);
+    screen.pressButton (true);
+    pump (40);
+    screen.pressButton (false);
+
+    juce::Rectangle<int> menuBounds;
+    std::vector<juce::Range<int>> rows;
+    if (! waitForMenuWindow (shownBefore, (int) editorMenu().size(), pointer, menuBounds, rows))
+        return "no menu of " + juce::String ((int) editorMenu().size()) + " items showed within 30 s of the click on the menu button";
+
+    const auto rowCentre = [] (juce::Rectangle<int> bounds, juce::Range<int> row) {
+        return juce::Point<int> (bounds.getX() + bounds.getWidth() / 2, bounds.getY() + (row.getStart() + row.getEnd()) / 2);
+    };
+
+    pointer = rowCentre (menuBounds, rows[(size_t) path.row]);
+    screen.movePointer (pointer);
+    pump (60);
+
+    if (path.subRow >= 0)
+    {
+        auto known = shownBefore;
+        for (const auto& [id, rectangle] : screen.shownTopLevelWindows())
+            known[id] = rectangle;
+
+        juce::Rectangle<int> subBounds;
+        if (! waitForMenuWindow (known, (int) entry.subItems.size(), pointer, subBounds, rows))
+            return "the sub-menu \"" + juce::String (entry.text) + "\" did not show within 30 s";
+
+        // Across into the sub-menu at the height of its first row, then down to the item, so that
+        // the pointer never passes over another row of the menu.
+        const auto target = rowCentre (subBounds, rows[(size_t) path.subRow]);
+        const auto entryPoint = juce::Point<int> (subBounds.getX() + juce::jmin (12, subBounds.getWidth() / 4),
+                                                  juce::jlimit (subBounds.getY() + 2, subBounds.getBottom() - 3, pointer.y));
+        for (int step = 1; step <= 4; ++step)
+        {
+            screen.movePointer (pointer + (entryPoint - pointer) * step / 4);
+            pump (30);
+        }
+        for (int step = 1; step <= 4; ++step)
+        {
+            screen.movePointer (entryPoint + (target - entryPoint) * step / 4);
+            pump (30);
+        }
+        pointer = target;
+    }
+
+    pump (60);
+    screen.pressButton (true);
+    pump (40);
+    screen.pressButton (false);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    const auto menusShown = [&] {
+        for (const auto& shown : screen.shownTopLevelWindows())
+            if (shownBefore.count (shown.first) == 0)
+                return true;
+        return false;
+    };
+    while (menusShown())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return "the menu stayed open for 30 s after the click on its item";
+        pump (50);
+    }
+    return {};
+}
 
 juce::Rectangle<int> toPhysical (juce::Rectangle<int> logical)
 {
@@ -195,6 +491,8 @@ struct EditorOptions
     bool pageB = false;
     bool about = false;
     const KnobSpot* hover = nullptr;
+    std::optional<MenuPath> menuItem;
+    std::optional<juce::Point<int>> drag;
 };
 
 /** Plays a short bass note through the instance, as a host's audio thread would, with the message
@@ -279,6 +577,29 @@ bool parseEditorOptions (const juce::StringArray& args, EditorOptions& options, 
         {
             options.about = true;
         }
+        else if (option == "--menu" && hasValue)
+        {
+            options.menuItem = findMenuItem (args[++i].trim());
+            if (! options.menuItem)
+            {
+                error = "bad --menu '" + args[i] + "': one of \"" + menuItemTexts().joinIntoString ("\", \"") + "\"";
+                return false;
+            }
+        }
+        else if (option == "--drag" && i + 2 < args.size())
+        {
+            const auto x = args[++i].trim(), y = args[++i].trim();
+            const auto isWhole = [] (const juce::String& t) {
+                return t.isNotEmpty() && t.length() < 6 && t.trimCharactersAtStart ("-").containsOnly ("0123456789")
+                       && t.trimCharactersAtStart ("-").isNotEmpty();
+            };
+            if (! isWhole (x) || ! isWhole (y))
+            {
+                error = "bad --drag '" + x + " " + y + "': whole numbers of pixels, such as -190 -155";
+                return false;
+            }
+            options.drag = juce::Point<int> (x.getIntValue(), y.getIntValue());
+        }
         else if (option == "--hover" && hasValue)
         {
             options.hover = findKnobSpot (args[++i].trim());
@@ -361,6 +682,32 @@ void HostedEditorWindow::componentMovedOrResized (juce::Component& component, bo
 }
 
 //==============================================================================
+int runMenu (const juce::StringArray& args)
+{
+    if (args.size() != 3 || ! args[0].containsOnly ("0123456789") || ! args[1].containsOnly ("0123456789")
+        || args[0].isEmpty() || args[1].isEmpty())
+        return fail (juce::String ("menu needs ") + Synopsis::menu + ": a screen point in whole pixels and an item's text", 2);
+
+    const auto path = findMenuItem (args[2].trim());
+    if (! path)
+        return fail ("bad menu item '" + args[2] + "': one of \"" + menuItemTexts().joinIntoString ("\", \"") + "\"", 2);
+
+    if (! prepareXDisplay())
+        return fail ("menu needs an X display; none could be opened");
+
+    XScreen screen;
+    if (! screen.isOpen() || ! screen.hasPointerControl())
+        return fail ("menu needs an X display with the XTEST extension");
+
+    const auto failure = chooseMenuItem (screen, { args[0].getIntValue(), args[1].getIntValue() }, *path,
+                                         [] (int milliseconds) { juce::Thread::sleep (milliseconds); });
+    if (failure.isNotEmpty())
+        return fail (failure);
+
+    std::cout << "chose \"" << args[2].trim() << "\"\n";
+    return 0;
+}
+
 int runEditor (const juce::StringArray& args)
 {
     EditorOptions options;
@@ -397,6 +744,7 @@ int runEditor (const juce::StringArray& args)
         return fail (description.name + " has no editor");
 
     juce::Image picture;
+    juce::String windowReport;
     {
         HostedEditorWindow window (*instance);
         auto* editor = window.editor();
@@ -408,14 +756,14 @@ int runEditor (const juce::StringArray& args)
         if (options.scaleGiven)
             window.resizeEditor (juce::roundToInt (baseWidth * options.scale), juce::roundToInt (baseHeight * options.scale));
 
-        const auto editorScale = (float) editor->getWidth() / (float) baseWidth;
+        auto editorScale = (float) editor->getWidth() / (float) baseWidth;
 
         // What the pointer does is done when the screen shows its change beyond the control under
         // the pointer (whose hover look comes and goes with it): the other page's button, the
         // settings panel, the About page, a knob's value bubble. The plug-in draws in its own time
         // (LV2's editor may run a thread of its own, and a loaded machine is slow), so this waits
         // for the picture, 30 s at most.
-        const auto area = toPhysical (window.window().getScreenBounds());
+        auto area = toPhysical (window.window().getScreenBounds());
         const auto around = [&] (juce::Point<int> local, float baseHalfSide) {
             const auto half = (int) std::ceil (baseHalfSide * editorScale) + 1;
             return toPhysical (editor->localAreaToGlobal (juce::Rectangle<int> (local.x - half, local.y - half, 2 * half, 2 * half)))
@@ -456,6 +804,55 @@ int runEditor (const juce::StringArray& args)
             screen.pressButton (false);
             return waitForChangeOutside (before, around (local, buttonHalfSide), pointer, opensAWindow);
         };
+        // Once the menus have gone, the window holding the editor is given time to follow what the
+        // editor asked of it: done once its size and the plug-in's window inside it have stayed the
+        // same for half a second.
+        const auto waitForWindowToSettle = [&]() -> juce::String {
+            const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+            const auto sizes = [&] {
+                const auto bounds = toPhysical (window.window().getScreenBounds());
+                return std::make_pair (bounds, screen.innermostWindowAt (bounds.getPosition() + juce::Point<int> (2, 2)));
+            };
+            auto last = sizes();
+            for (int unchanged = 0; unchanged < 5;)
+            {
+                if (juce::Time::getMillisecondCounter() > deadline)
+                    return "the window holding the editor kept changing for 30 s";
+                pumpMessageLoop (100);
+                const auto now = sizes();
+                unchanged = now == last ? unchanged + 1 : 0;
+                last = now;
+            }
+            return {};
+        };
+
+        const auto chooseFromEditorMenu = [&] (const MenuPath& path) -> juce::String {
+            const auto hamburger = toPhysical (editor->localPointToGlobal ((menuCentre * editorScale).roundToInt()));
+            if (auto failure = chooseMenuItem (screen, hamburger, path, pumpMessageLoop); failure.isNotEmpty())
+                return failure;
+            return waitForWindowToSettle();
+        };
+
+        // --drag: the pointer takes the editor's corner resizer (its bottom-right corner) and moves it
+        // by DX, DY in steps, as a hand does, then lets go.
+        const auto dragCorner = [&] (juce::Point<int> by) -> juce::String {
+            const auto bounds = toPhysical (window.window().getScreenBounds());
+            const auto start = bounds.getBottomRight() - juce::Point<int> (5, 5);
+            screen.movePointer (start);
+            screen.focusWindowAt (start);
+            pumpMessageLoop (100);
+            screen.pressButton (true);
+            pumpMessageLoop (60);
+            for (int step = 1; step <= 10; ++step)
+            {
+                screen.movePointer (start + by * step / 10);
+                pumpMessageLoop (40);
+            }
+            pumpMessageLoop (100);
+            screen.pressButton (false);
+            return waitForWindowToSettle();
+        };
+
         const auto clickFailed = [] (const juce::String& what) {
             return fail ("the click on " + what + " changed nothing on the screen within 30 s");
         };
@@ -477,6 +874,24 @@ int runEditor (const juce::StringArray& args)
 
         if (options.settingsPanel && ! clickOn (gearCentre, false))
             return clickFailed ("the gear");
+
+        if (options.menuItem)
+        {
+            if (const auto failure = chooseFromEditorMenu (*options.menuItem); failure.isNotEmpty())
+                return fail (failure);
+
+            editorScale = (float) editor->getWidth() / (float) baseWidth;
+            area = toPhysical (window.window().getScreenBounds());
+        }
+
+        if (options.drag)
+        {
+            if (const auto failure = dragCorner (*options.drag); failure.isNotEmpty())
+                return fail (failure);
+
+            editorScale = (float) editor->getWidth() / (float) baseWidth;
+            area = toPhysical (window.window().getScreenBounds());
+        }
 
         // The pointer passes along the editor's bottom edge, where there is no control, as a user's
         // does on the way to the window: JUCE's LV2 editor may wait for such an event before its
@@ -512,6 +927,18 @@ int runEditor (const juce::StringArray& args)
         // The plug-in draws from its own message loop (LV2's may be a thread of its own): wait until
         // the picture on the screen is the editor's, not an empty window, for thirty seconds at most
         // (a loaded machine may take long).
+        {
+            const auto bounds = toPhysical (window.window().getScreenBounds());
+            const auto inner = screen.innermostWindowAt (bounds.getPosition() + juce::Point<int> (2, 2));
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+            const auto patch = HostedState::readPatch (state);
+            const auto* scale = patch != nullptr ? patch->getChildByAttribute ("id", "SCALE") : nullptr;
+            windowReport = "window " + juce::String (bounds.getWidth()) + " x " + juce::String (bounds.getHeight())
+                           + ", plug-in window " + juce::String (inner.getWidth()) + " x " + juce::String (inner.getHeight())
+                           + ", editor scale " + (scale != nullptr ? scale->getStringAttribute ("value") : juce::String ("unknown"));
+        }
+
         const auto drawnBy = juce::Time::getMillisecondCounter() + 30000;
         for (;;)
         {
@@ -538,6 +965,7 @@ int runEditor (const juce::StringArray& args)
         return fail ("could not write " + options.output.getFullPathName());
 
     std::cout << "wrote " << options.output.getFullPathName() << " (" << picture.getWidth() << " x "
-              << picture.getHeight() << ", " << description.pluginFormatName << ")\n";
+              << picture.getHeight() << ", " << description.pluginFormatName << ")\n"
+              << windowReport << "\n";
     return 0;
 }

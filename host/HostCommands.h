@@ -28,7 +28,8 @@ constexpr const char* render = "PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--a
 constexpr const char* compare = "A.wav B.wav [--tolerance T] [--from SECONDS] [--to SECONDS]";
 constexpr const char* steps = "FILE.wav [--from SECONDS] [--to SECONDS]";
 constexpr const char* heard = "IN.wav OUT.wav [--from SECONDS] [--to SECONDS]";
-constexpr const char* editor = "PLUGIN OUT.png [--set NAME=VALUE]... [--scale S] [--settings] [--page A|B] [--about] [--hover KNOB]";
+constexpr const char* editor = "PLUGIN OUT.png [--set NAME=VALUE]... [--scale S] [--settings] [--page A|B] [--about] [--hover KNOB] [--menu ITEM] [--drag DX DY]";
+constexpr const char* menu = "X Y ITEM";
 } // namespace Synopsis
 
 /** A command's positional arguments and its "--name value..." options, in the order given. */

@@ -23,6 +23,7 @@ const Command commands[] = {
     { "steps", Synopsis::steps, runSteps },
     { "heard", Synopsis::heard, runHeard },
     { "editor", Synopsis::editor, runEditor },
+    { "menu", Synopsis::menu, runMenu },
 };
 
 void printUsage (std::ostream& out)
@@ -43,6 +44,11 @@ void printUsage (std::ostream& out)
            "steps    the largest sample-to-sample step of a file (the size of a click), in a time window\n"
            "heard    where, in a time window, a render stops passing its input through unchanged or being\n"
            "         silent: the first sample from which the effect is heard\n"
+           "editor   opens the editor in a window, acts as a user would with the pointer and writes a PNG\n"
+           "         of the window; --menu chooses an item of the editor's menu by its text,\n"
+           "         --drag drags its corner\n"
+           "menu     chooses an item of the editor's menu, by its text, in another host's window: clicks\n"
+           "         the menu button at screen point X Y with the real pointer (under X11)\n"
            "\n"
            "PLUGIN is a .vst3 or .lv2 bundle. NAME is a parameter's name or ID (Xolv_000610 or the ID `info`\n"
            "prints). VALUE is a normalised number from 0 to 1, or for a switch or choice one of its texts\n"

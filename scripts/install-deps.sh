@@ -21,6 +21,7 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils
     liblilv-dev   # host/lilv: our LV2 host on lilv
+    jalv jackd2 xdotool   # the editor's size menu in jalv.gtk3, on a JACK server of the test's own
     # fonts embedded at build time
     fonts-open-sans
     # demo phrase synthesis

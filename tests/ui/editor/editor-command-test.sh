@@ -33,7 +33,8 @@ expect_size() {
 
 shoot default && expect_size default "650 x 530"
 shoot large --scale 2 && expect_size large "1300 x 1060"
-shoot small --scale 0.7077 && { count; actual=$(size_of "$out/small.png"); case "$actual" in "460 x 375"|"460 x 376") ;; *) fail "small.png is $actual" ;; esac; }
+# 650 x 0.7077 by 530 x 0.7077 is 460 x 375 to the nearest pixel, a size the editor has ("Small").
+shoot small --scale 0.7077 && expect_size small "460 x 375"
 
 for variant in "settings --settings" "pageB --page B" "about --about" "bypassed --set onBypass=0" "hover --hover level"; do
     set -- $variant
