@@ -29,10 +29,11 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
 # The artwork generator draws on one thread, and the GUI tests run on the message thread alone: only
 # the address and undefined-behaviour checks have anything to find in them. CTest starts an Xvfb
 # server for each GUI test program. Of the host tests, the battery runs here: the renders, the editor
-# pictures (hostile home folders included; their readers run under the sanitizers in the unit tests)
-# and the command-line table add nothing under a sanitizer, and installing is the release build's.
+# pictures and size menus (hostile home folders included; their readers run under the sanitizers in
+# the unit tests) and the command-line table add nothing under a sanitizer, jalv can't load a library
+# built with one, and installing is the release build's.
 run_flavour build-asan address,undefined \
-    '^(host\.((VST3|LV2)\.(info|render|clicks|offline|wallclock|programs|editor_command|hostile_files)|errors|lv2-metadata-step)|install\..*)$' \
+    '^(host\.((VST3|LV2)\.(info|render|clicks|offline|wallclock|programs|editor_command|hostile_files|editor_menu_sizes|jalv_menu_sizes)|errors|lv2-metadata-step)|install\..*)$' \
     lowgrinder_artwork_tests lowgrinder_gui_tests TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2 lowgrinder_host \
     lowgrinder_lilv_host lowgrinder_lilv_values_tests lowgrinder_lv2_library_tests
 echo "== ThreadSanitizer =="

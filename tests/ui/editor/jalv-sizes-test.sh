@@ -51,10 +51,11 @@ plugin_window() {
 deadline() { echo $(($(date +%s) + $1)); }
 
 # Waits until the plug-in's window shows and keeps one size for two seconds (ten looks), for at most
-# the seconds given.
+# the seconds given; with a width, until that size is the window's too (a busy machine may take longer
+# than two seconds to carry a resize out).
 settled=
 settle() {
-    local by last now same=0
+    local by last now same=0 want=${2:-}
     by=$(deadline "$1")
     last=$(plugin_window)
     while [ "$(date +%s)" -le "$by" ]; do
@@ -62,14 +63,14 @@ settle() {
         now=$(plugin_window) || { same=0; continue; }
         if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
         last=$now
-        if [ $same -ge 10 ]; then settled=$now; return 0; fi
+        if [ $same -ge 10 ] && { [ -z "$want" ] || [ "${now%% *}" = "$want" ]; }; then settled=$now; return 0; fi
     done
     return 1
 }
 
 check
-if ! settle 90; then
-    fail "jalv showed no plug-in window within 90 s: $(cat "$out/jalv.log")"
+if ! settle 90 650; then
+    fail "jalv showed no plug-in window 650 wide within 90 s (window: $(plugin_window || echo none)): $(cat "$out/jalv.log")"
     echo "$((checks - failures)) passed, $failures failed"
     exit 1
 fi
@@ -86,7 +87,11 @@ while read -r item width height; do
         fail "from $before, \"Resize to $item\": $(cat "$out/menu.log") (is the editor as large as its window?)"
         break
     fi
-    settle 30 || { fail "after \"Resize to $item\" the window kept changing for 30 s"; break; }
+    # A larger size is carried out: wait for it. A smaller one may be refused: wait for the window to
+    # keep its size.
+    grows=
+    [ "$width" -ge "${before%% x*}" ] && grows=$width
+    settle 60 $grows || { fail "after \"Resize to $item\" the window did not settle at ${grows:-one} width within 60 s: $(plugin_window)"; break; }
     read -r w h x y <<< "$settled"
     echo "jalv.gtk3: from $before, \"Resize to $item\" ($width x $height) gives $w x $h"
     check
