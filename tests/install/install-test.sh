@@ -39,8 +39,9 @@ pages=$(pdfinfo "$manual" | awk '/^Pages:/ { print $2 }')
 [ "${pages:-0}" -ge 4 ] || fail "the manual has ${pages:-no} pages"
 
 # Every line of the manual's command blocks comes out of the PDF whole, so that it can be copied:
-# a line the layout wraps (at a blank inside a quoted path, say) would come out as two.
-manual_text=$(pdftotext "$manual" - | sed 's/[[:space:]]*$//')
+# a line the layout wraps (at a blank inside a quoted path, say) would come out as two. A line that
+# opens a page comes after the page break's form feed.
+manual_text=$(pdftotext "$manual" - | tr -d '\f' | sed 's/[[:space:]]*$//')
 while IFS= read -r command; do
     grep -Fxq -- "$command" <<< "$manual_text" || fail "the manual's command line does not come out whole: $command"
 done < <(awk '/^```/ { inside = !inside; next } inside && NF' "$source/docs/manual/manual.md" | sed 's/[[:space:]]*$//')
