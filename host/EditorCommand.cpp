@@ -249,13 +249,11 @@ public:
         return shown;
     }
 
-    /** The size of the largest window inside the top-level window that covers a physical point: the
-        plug-in's own window inside the host's. Empty when there is none. */
-    juce::Rectangle<int> innermostWindowAt (juce::Point<int> physical)
+    /** The deepest window that covers a physical point (the plug-in's own window inside the host's);
+        the root window when there is none. */
+    Window deepestWindowAt (juce::Point<int> physical)
     {
-        juce::Rectangle<int> innermost;
         auto window = DefaultRootWindow (display);
-
         for (int depth = 0; depth < 16; ++depth)
         {
             Window child = 0;
@@ -263,33 +261,28 @@ public:
             if (XTranslateCoordinates (display, DefaultRootWindow (display), window, physical.x, physical.y, &x, &y, &child) == 0
                 || child == 0)
                 break;
-
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes (display, child, &attributes) == 0)
-                break;
-
-            innermost = { attributes.width, attributes.height };
             window = child;
         }
 
-        return innermost;
+        return window;
+    }
+
+    /** The size of the deepest window that covers a physical point. Empty when there is none. */
+    juce::Rectangle<int> innermostWindowAt (juce::Point<int> physical)
+    {
+        const auto window = deepestWindowAt (physical);
+        XWindowAttributes attributes;
+        if (window == DefaultRootWindow (display) || XGetWindowAttributes (display, window, &attributes) == 0)
+            return {};
+
+        return { attributes.width, attributes.height };
     }
 
     /** Gives the keyboard focus to the innermost window at a physical point, as a window manager
         does to the window a user clicks. */
     void focusWindowAt (juce::Point<int> physical)
     {
-        auto window = DefaultRootWindow (display);
-        for (int depth = 0; depth < 16; ++depth)
-        {
-            Window child = 0;
-            int x = 0, y = 0;
-            if (XTranslateCoordinates (display, DefaultRootWindow (display), window, physical.x, physical.y, &x, &y, &child) == 0
-                || child == 0)
-                break;
-            window = child;
-        }
-
+        const auto window = deepestWindowAt (physical);
         if (window != DefaultRootWindow (display))
         {
             XSetInputFocus (display, window, RevertToParent, CurrentTime);

@@ -7,13 +7,7 @@ set -uo pipefail
 host=$1 plugin=$2 out=$3
 rm -rf "$out" && mkdir -p "$out/home"
 export HOME="$out/home"   # the editor writes its settings file under the documents folder
-checks=0 failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-count() { checks=$((checks + 1)); }
-
-# The width and height stored in a PNG's header.
-size_of() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
+. "$(dirname "$0")/checks.sh"
 
 shoot() {
     local name=$1; shift
@@ -64,6 +58,4 @@ misuse "must end in .png" "$plugin" "$out/x.jpg"
 misuse "needs PLUGIN and OUT.png" "$plugin"
 misuse "no parameter 'nosuch'" "$plugin" "$out/x.png" --set nosuch=1
 
-passed=$((checks - failures))
-echo "$passed passed, $failures failed"
-[ $failures -eq 0 ]
+finish

@@ -11,10 +11,7 @@ set -uo pipefail
 host=$1 plugin=$2 out=$3
 deadline=120
 rm -rf "$out" && mkdir -p "$out"
-checks=0 failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-count() { checks=$((checks + 1)); }
+. "$(dirname "$0")/checks.sh"
 
 # A home folder of its own for one run; prints its path.
 prepare() {
@@ -83,6 +80,4 @@ ln -s / "$(presets "$home")/Root"
 open_editor deep "$home"
 rm -rf "$out/deep/home/Documents"
 
-passed=$((checks - failures))
-echo "$passed passed, $failures failed"
-[ $failures -eq 0 ]
+finish

@@ -8,9 +8,7 @@
 set -uo pipefail
 host=$1 bundle=$(cd "$2" && pwd) out=$3
 rm -rf "$out" && mkdir -p "$out"
-checks=0 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { checks=$((checks + 1)); }
+. "$(dirname "$0")/checks.sh"
 
 for tool in jalv.gtk3 jackd jack_wait xdotool xwininfo; do
     command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
@@ -68,20 +66,20 @@ settle() {
     return 1
 }
 
-check
+count
 if ! settle 90 650; then
     fail "jalv showed no plug-in window 650 wide within 90 s (window: $(plugin_window || echo none)): $(cat "$out/jalv.log")"
     echo "$((checks - failures)) passed, $failures failed"
     exit 1
 fi
 read -r w h x y <<< "$settled"
-check
+count
 [ "$w x $h" = "650 x 530" ] || fail "the editor opened at $w x $h, expected 650 x 530"
 
 # item, the width and height it asks for
 while read -r item width height; do
     before="$w x $h"
-    check
+    count
     # The menu button is at (115, 15) in an editor 650 wide.
     if ! "$host" menu $((x + 115 * w / 650)) $((y + 15 * w / 650)) "Resize to $item" > "$out/menu.log" 2>&1; then
         fail "from $before, \"Resize to $item\": $(cat "$out/menu.log") (is the editor as large as its window?)"
@@ -94,7 +92,7 @@ while read -r item width height; do
     settle 60 $grows || { fail "after \"Resize to $item\" the window did not settle at ${grows:-one} width within 60 s: $(plugin_window)"; break; }
     read -r w h x y <<< "$settled"
     echo "jalv.gtk3: from $before, \"Resize to $item\" ($width x $height) gives $w x $h"
-    check
+    count
     if [ "$width" -ge "${before%% x*}" ]; then
         [ "$w" -eq "$width" ] && [ $((h - height)) -ge -1 ] && [ $((h - height)) -le 1 ] \
             || fail "\"Resize to $item\" from $before gave $w x $h, expected $width x $height"
@@ -110,6 +108,4 @@ Medium 650 530
 X-Large 1300 1060
 TABLE
 
-passed=$((checks - failures))
-echo "$passed passed, $failures failed"
-[ $failures -eq 0 ]
+finish

@@ -8,39 +8,33 @@ set -uo pipefail
 host=$1 plugin=$2 out=$3
 rm -rf "$out" && mkdir -p "$out/home"
 export HOME="$out/home"   # the editor writes its settings file under the documents folder
-checks=0 failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { checks=$((checks + 1)); }
-
-# The width and height stored in a PNG's header.
-size_of() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
+. "$(dirname "$0")/checks.sh"
 
 # name, expected width and height, what the pointer does
 while read -r item width height action; do
     name=${item// /-}
     if [ "$action" = menu ]; then set -- --menu "Resize to $item"; else set -- $action; fi
-    check
+    count
     if ! "$host" editor "$plugin" "$out/$name.png" "$@" > "$out/$name.log" 2>&1; then
         fail "$* exited non-zero: $(cat "$out/$name.log")"
         continue
     fi
     # "window W x H, plug-in window W x H, editor scale S"
     read -r w h pw ph scale < <(sed -n 's/^window \([0-9]*\) x \([0-9]*\), plug-in window \([0-9]*\) x \([0-9]*\), editor scale \(.*\)$/\1 \2 \3 \4 \5/p' "$out/$name.log")
-    check
+    count
     if [ -z "${scale:-}" ]; then
         fail "$item: no window report in: $(cat "$out/$name.log")"
         continue
     fi
-    check
+    count
     [ "$w" -eq "$width" ] && [ $((h - height)) -ge -1 ] && [ $((h - height)) -le 1 ] \
         || fail "$item: the window is $w x $h, expected $width x $height"
-    check
+    count
     [ "$pw x $ph" = "$w x $h" ] || fail "$item: the plug-in's window is $pw x $ph in a window of $w x $h"
-    check
+    count
     awk -v s="$scale" -v w="$w" 'BEGIN { exit !(int(650 * s + 0.5) == w) }' \
         || fail "$item: the editor stored scale $scale (650 x it: $(awk -v s="$scale" 'BEGIN { print 650 * s }')) in a window $w wide"
-    check
+    count
     [ "$(size_of "$out/$name.png")" = "$w x $h" ] || fail "$item: the picture is $(size_of "$out/$name.png"), the window $w x $h"
     scale=
 done << 'TABLE'
@@ -53,16 +47,14 @@ corner-in 460 375 --drag -300 -250
 TABLE
 
 # The small picture is the window as asked, not a pixel taller.
-check
+count
 [ "$(size_of "$out/Small.png")" = "460 x 375" ] || fail "Small.png is $(size_of "$out/Small.png"), expected 460 x 375"
 
 # An item the menu doesn't have is refused, naming the items it has.
-check
+count
 "$host" editor "$plugin" "$out/x.png" --menu "Resize to Huge" > "$out/misuse.log" 2>&1
 code=$?
 [ $code -eq 2 ] && grep -q 'bad --menu.*"Resize to Small"' "$out/misuse.log" \
     || fail "--menu \"Resize to Huge\" exited $code: $(cat "$out/misuse.log")"
 
-passed=$((checks - failures))
-echo "$passed passed, $failures failed"
-[ $failures -eq 0 ]
+finish
