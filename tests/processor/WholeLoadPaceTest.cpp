@@ -30,13 +30,13 @@ double stoppedClock() noexcept
     return 0.0;
 }
 
-/** A wait clock that moves a millisecond each time it is read: a wait that gives up ends after a
-    thousand looks, however fast or slow the machine lets it take them. */
+/** A wait clock that moves a quarter of a second each time it is read: a wait that gives up ends
+    after a few looks, however fast or slow the machine lets it take them. */
 std::atomic<std::int64_t> readings { 0 };
 
 double countingClock() noexcept
 {
-    return (double) readings.fetch_add (1, std::memory_order_relaxed);
+    return 250.0 * (double) readings.fetch_add (1, std::memory_order_relaxed);
 }
 
 constexpr double rate = 48000.0;

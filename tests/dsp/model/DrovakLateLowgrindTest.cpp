@@ -613,11 +613,12 @@ TEST (LowgrindModelTransitions, ARenderThatOutrunsTheClockRestartsWithoutTheTime
         SCOPED_TRACE ("far faster than real time");
         DrovakLateLowgrind model;
         fadeToSilence (model, 0.0);
-        ASSERT_TRUE (model.blocksOutrunTheClock());
         int silentBlocks = 0;
 
         for (; silentBlocks < 200 && model.getTransitionState() == State::Silent; ++silentBlocks)
             processBlock (model, 0.0);
+
+        EXPECT_TRUE (model.blocksOutrunTheClock());
 
         EXPECT_GE (silentBlocks, (int) (0.5f * rate) / blockSize);
         EXPECT_LT (silentBlocks, 200);
