@@ -2,7 +2,9 @@
 // do, and drives it the way they do: audio and atom ports connected, parameters set by patch:Set
 // messages on the control port, `run` called block after block on an audio thread of its own, the
 // instance created and freed on the main thread. It renders a test signal while the oversampling
-// factor changes and reports, after each change, whether and when the sound comes back.
+// factor changes and reports, after each change, whether and when the sound comes back. Where the
+// restart is the timer's (real-time pacing), the render follows the sound rather than the clock: a
+// factor change goes out once the sound after the one before is back, however long that took.
 
 #include "AudioBoundChecks.h"
 #include "LilvSession.h"
@@ -37,7 +39,9 @@ const char* const usage =
     "  --twice                 render again in a new instance and compare the two, bit for bit\n"
     "  --factor 1|2|3          oversampling scenario: to that factor mid-block, back to \"1 x\" and\n"
     "                          to it again at block boundaries, with other parameters set between\n"
-    "  --segment S             seconds between the scenario's factor changes (1.0)\n"
+    "  --segment S             seconds between the scenario's factor changes (1.0); unless the\n"
+    "                          render is free-wheeling, a change also waits until the sound after\n"
+    "                          the one before has come back (60 s on the clock at the most)\n"
     "  --at SECONDS NAME=VALUE a patch:Set at that time (VALUE in the parameter's own range)\n"
     "  --seconds S             length of the render (default: the end of the scenario)\n"
     "  --out FILE.wav          write the output (32-bit float)\n"
@@ -240,49 +244,136 @@ ChangeReport analyse (const std::vector<float>& left, const std::vector<float>& 
 struct Render
 {
     std::vector<float> left, right;
-    double seconds = 0.0; // wall clock
+    std::vector<Event> sent; // the events at the frames they were sent at
+    double seconds = 0.0;    // wall clock
     int notifications = 0;
+    int64_t framesWaited = 0; // later factor changes held back until the sound came back
+    bool gaveUp = false;      // a factor change went out without the sound back from the one before
+};
+
+/** The test signal at one frame: a bass pair and a tone above it, a little different on the right. */
+void testSignal (double rate, int64_t n, float& left, float& right)
+{
+    const double t = (double) n / rate;
+    left = (float) (0.25 * std::sin (2 * pi * 110 * t) + 0.2 * std::sin (2 * pi * 165 * t) + 0.1 * std::sin (2 * pi * 1234 * t));
+    right = (float) (0.25 * std::sin (2 * pi * 110 * t + 0.3) + 0.2 * std::sin (2 * pi * 165 * t)
+                     + 0.1 * std::sin (2 * pi * 1234 * t + 1.0));
+}
+
+/** Where the sound is after a factor change, followed block by block: the change fades the sound
+    out to exact zeros, and the restart (the timer's work at real-time pace) brings it back. */
+class SoundWatch
+{
+public:
+    void changeSentAt (int64_t frame)
+    {
+        changeFrame = frame;
+        silenceSeen = false;
+        backAt = -1;
+    }
+
+    /** The output of frames [from, to). */
+    void scan (const std::vector<float>& left, const std::vector<float>& right, int64_t from, int64_t to)
+    {
+        for (int64_t n = std::max (from, changeFrame); n < to && changeFrame >= 0 && backAt < 0; ++n)
+        {
+            const bool zero = left[(size_t) n] == 0.0f && right[(size_t) n] == 0.0f;
+
+            if (zero)
+                silenceSeen = true;
+            else if (silenceSeen)
+                backAt = n;
+        }
+    }
+
+    /** No change sent yet, or the sound came back after the last one and has played for `frames`
+        by `position`. */
+    bool settled (int64_t position, int64_t frames) const { return changeFrame < 0 || (backAt >= 0 && position >= backAt + frames); }
+
+private:
+    int64_t changeFrame = -1, backAt = -1;
+    bool silenceSeen = false;
 };
 
 Render render (const Options& o, const std::vector<Event>& events, int64_t end)
 {
     Render r;
-
-    // A bass pair and a tone above it, a little different on the right.
-    r.left.resize ((size_t) end);
-    r.right.resize ((size_t) end);
-
-    for (int64_t n = 0; n < end; ++n)
-    {
-        const double t = (double) n / o.rate;
-        r.left[(size_t) n] = (float) (0.25 * std::sin (2 * pi * 110 * t) + 0.2 * std::sin (2 * pi * 165 * t)
-                                      + 0.1 * std::sin (2 * pi * 1234 * t));
-        r.right[(size_t) n] = (float) (0.25 * std::sin (2 * pi * 110 * t + 0.3) + 0.2 * std::sin (2 * pi * 165 * t)
-                                       + 0.1 * std::sin (2 * pi * 1234 * t + 1.0));
-    }
+    r.sent = events;
 
     auto session = std::make_unique<LilvSession> (o.uri, o.rate, o.block);
     const auto startTime = std::chrono::steady_clock::now();
+
+    // Rendered faster than real time and declared so, the plug-in restarts inside its audio calls at
+    // fixed places: the scenario keeps its frames, and the sound must be back within each segment.
+    // Otherwise a restart may be the timer's, which a busy machine runs when it can: a factor change
+    // waits until the sound after the one before has come back (and played through its fade-in), so
+    // that every change is judged on its own, however long the timer was kept waiting.
+    const bool changesWaitForSound = ! (o.offline && ! o.realtime);
+    const auto fadeIn = (int64_t) std::llround (0.3 * o.rate);
+    const auto oversampling = session->findParameter ("oversampling");
 
     // The audio thread: runs every block, sending the events that fall inside it.
     std::thread audio ([&]
     {
         session->setFreeWheeling (o.offline && ! o.realtime);
         size_t nextEvent = 0;
+        int64_t delay = 0, length = end;
+        SoundWatch watch;
+        auto waitingSince = std::chrono::steady_clock::now();
+        bool waiting = false;
 
-        for (int64_t position = 0; position < end; position += o.block)
+        for (int64_t position = 0; position < length; position += o.block)
         {
-            const auto frames = (uint32_t) std::min<int64_t> (o.block, end - position);
+            const auto frames = (uint32_t) std::min<int64_t> (o.block, length - position);
             std::vector<PatchSet> sets;
 
-            for (; nextEvent < events.size() && events[nextEvent].frame < position + frames; ++nextEvent)
+            for (; nextEvent < r.sent.size() && r.sent[nextEvent].frame + delay < position + frames; ++nextEvent)
             {
-                const auto& e = events[nextEvent];
-                sets.push_back ({ (uint32_t) std::max<int64_t> (0, e.frame - position),
-                                  session->findParameter (e.name)->urid, e.value });
+                auto& e = r.sent[nextEvent];
+                const auto* parameter = session->findParameter (e.name);
+                const bool factorChange = parameter == oversampling;
+
+                if (factorChange && changesWaitForSound && ! watch.settled (position, fadeIn))
+                {
+                    if (! waiting)
+                    {
+                        waiting = true;
+                        waitingSince = std::chrono::steady_clock::now();
+                    }
+
+                    // A deadline for reporting a sound that never comes back, not a bound.
+                    if (std::chrono::steady_clock::now() - waitingSince < std::chrono::seconds (60))
+                    {
+                        // To the next block, and everything after it with it.
+                        const auto held = position + frames - (e.frame + delay);
+                        delay += held;
+                        length += held;
+                        r.framesWaited += held;
+                        break;
+                    }
+
+                    r.gaveUp = true;
+                }
+
+                waiting = false;
+                e.frame += delay;
+                sets.push_back ({ (uint32_t) std::max<int64_t> (0, e.frame - position), parameter->urid, e.value });
+
+                if (factorChange)
+                    watch.changeSentAt (e.frame);
             }
 
+            if ((int64_t) r.left.size() < position + frames)
+            {
+                r.left.resize ((size_t) (position + frames));
+                r.right.resize ((size_t) (position + frames));
+            }
+
+            for (int64_t n = position; n < position + frames; ++n)
+                testSignal (o.rate, n, r.left[(size_t) n], r.right[(size_t) n]);
+
             session->run (r.left.data() + position, r.right.data() + position, frames, sets);
+            watch.scan (r.left, r.right, position, position + frames);
 
             if (o.realtime)
                 std::this_thread::sleep_until (startTime + std::chrono::duration<double> ((double) (position + frames) / o.rate));
@@ -422,24 +513,35 @@ int main (int argc, char** argv)
         end = (int64_t) o.rate;
 
     const auto first = render (o, events, end);
+    const auto rendered = (int64_t) first.left.size();
 
     std::printf ("rendered %.2f s of audio in %.2f s (%s%s), %u-frame blocks at %g Hz; %d notifications; instance freed\n",
-                 (double) end / o.rate, first.seconds, o.realtime ? "real-time pacing" : "as fast as possible",
+                 (double) rendered / o.rate, first.seconds, o.realtime ? "real-time pacing" : "as fast as possible",
                  o.offline && ! o.realtime ? ", free-wheeling" : "", o.block, o.rate, first.notifications);
+
+    if (first.framesWaited > 0)
+        std::printf ("     factor changes held back %.3f s of audio in all, until the sound after the one before was back\n",
+                     (double) first.framesWaited / o.rate);
 
     if (! o.out.empty())
         writeWav (o.out, first.left, first.right, o.rate);
 
-    int failures = reportFactorChanges (o, session, events, end, first);
+    int failures = reportFactorChanges (o, session, first.sent, rendered, first);
+
+    if (first.gaveUp)
+    {
+        std::printf ("FAIL a factor change went out after 60 s on the clock without the sound back from the one before\n");
+        ++failures;
+    }
 
     if (o.twice)
     {
         // An offline render is repeatable: a second instance given the same input and messages
         // renders the same samples, bit for bit.
         const auto second = render (o, events, end);
-        int64_t firstDifference = -1;
+        int64_t firstDifference = (int64_t) second.left.size() == rendered ? -1 : std::min (rendered, (int64_t) second.left.size());
 
-        for (int64_t n = 0; n < end && firstDifference < 0; ++n)
+        for (int64_t n = 0; n < rendered && n < (int64_t) second.left.size() && firstDifference < 0; ++n)
             if (std::memcmp (&first.left[(size_t) n], &second.left[(size_t) n], sizeof (float)) != 0
                 || std::memcmp (&first.right[(size_t) n], &second.right[(size_t) n], sizeof (float)) != 0)
                 firstDifference = n;

@@ -396,10 +396,10 @@ bool TonvaleLowgrinderAudioProcessor::handCurrentProgramToBlocks()
     const auto index = currentProgram.load (std::memory_order_relaxed);
     delegatedProgram.store (index, std::memory_order_release);
 
-    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + maxWaitForBlocksMilliseconds;
+    const auto giveUpAt = drive.waitClockNow() + DrovakLateLowgrind::maxWaitForBlocksMilliseconds;
 
     while (delegatedProgram.load (std::memory_order_acquire) == index && drive.blocksOutrunTheClock()
-           && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+           && drive.waitClockNow() < giveUpAt)
         std::this_thread::yield();
 
     // No block came for it (the host stopped or suspended them): it is loaded here after all.

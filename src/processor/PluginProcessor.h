@@ -194,8 +194,9 @@ public:
     bool isPrepared() const { return prepared.load (std::memory_order_acquire); }
 
     /** Waits (off the audio thread) until changes handed over from the audio thread are applied;
-        false when they weren't within the timeout. */
-    bool waitForHandedOverChanges (int timeoutMilliseconds = 2000) const;
+        false when they weren't within the timeout. The worker runs when the machine lets it: the
+        timeout only ends a wait that would never end. */
+    bool waitForHandedOverChanges (int timeoutMilliseconds = 30000) const;
     bool isModelCommitted() const { return modelCommitted.load (std::memory_order_acquire); }
 
     LowgrinderModel drive;
@@ -283,8 +284,6 @@ private:
     std::atomic<int> delegatedProgram { -1 };
     /** The current program was selected in the host's audio stream, and no whole load came since. */
     std::atomic<bool> programFromAudioStream { false };
-    /** How long a load waits on the clock for blocks that outrun it, at the most. */
-    static constexpr double maxWaitForBlocksMilliseconds = 1000.0;
     /** The thread announcing values that the processor holds already (its own listener ignores them). */
     std::atomic<juce::Thread::ThreadID> announcingThread { nullptr };
     /** Serialises announceParameterValues; never taken on the audio thread. */

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,22 @@ double fakeMilliseconds = 0.0;
 double fakeClock() noexcept
 {
     return fakeMilliseconds;
+}
+
+/** The clock a load's wait for fast blocks gives up by, held still: the wait ends for the block it
+    waits for, however long the machine keeps that block's thread from running, never for time. */
+double stoppedClock() noexcept
+{
+    return 0.0;
+}
+
+/** A wait clock that moves a quarter of a second each time it is read: a wait that gives up ends
+    after a few looks, however fast or slow the machine lets it take them. */
+std::atomic<std::int64_t> readings { 0 };
+
+double countingClock() noexcept
+{
+    return 250.0 * (double) readings.fetch_add (1, std::memory_order_relaxed);
 }
 
 constexpr double rate = 48000.0;
@@ -197,7 +214,8 @@ TEST (WholeLoadPace, AWholeLoadIsHeardFromTheNextBlockAtAnyPace)
 
 /** Made on another thread while the blocks run far faster than real time, a whole load returns
     once a block has put the program in place: what the host reads or does next meets the loaded
-    program, as it did when the loading thread pushed it itself. */
+    program, as it did when the loading thread pushed it itself. The wait's limit on the clock is
+    held still: the machine may keep the block thread from running for as long as it likes. */
 TEST (WholeLoadPace, ALoadLeftToFastBlocksReturnsWithTheProgramInPlace)
 {
     for (const auto& load : wholeLoads())
@@ -205,6 +223,7 @@ TEST (WholeLoadPace, ALoadLeftToFastBlocksReturnsWithTheProgramInPlace)
         SCOPED_TRACE (load.what);
         auto processor = makeProcessor();
         processor->drive.setClock (fakeClock); // never moves: the blocks outrun it
+        processor->drive.setWaitClock (stoppedClock);
         load.setUp (*processor);
         processor->prepareToPlay (rate, blockSize);
 
@@ -322,11 +341,14 @@ TEST (WholeLoadPace, AProgramAskedForInTheAudioStreamIsPlayedFromItsBlockOn)
 /** Loads made on another thread while the blocks outrun the clock (program changes, A/B switches
     and state restores, as a host's or the editor's thread makes them during a fast render): no
     block in between is silent. A load that suspended processing would leave every block silent
-    for as long as it ran on the clock, which is many blocks when they come this fast. */
+    for as long as it ran on the clock, which is many blocks when they come this fast. The loads
+    wait for the blocks however long the machine holds them back (a load that gave up on them
+    would suspend processing, which a host that stops its blocks for a while may well meet). */
 TEST (WholeLoadPace, BlocksThatOutrunTheClockAreNeverSilentWhileWholeLoadsComeIn)
 {
     auto processor = makeProcessor();
     processor->drive.setClock (fakeClock); // never moves: the blocks outrun it
+    processor->drive.setWaitClock (stoppedClock);
     for (int index = 0; index < 9; ++index)
         processor->programs.setValue (3, 0, index, otherValues[index]);
     processor->prepareToPlay (rate, blockSize);
@@ -362,7 +384,8 @@ TEST (WholeLoadPace, BlocksThatOutrunTheClockAreNeverSilentWhileWholeLoadsComeIn
 
 /** A load waiting for fast blocks to put its program in place returns when they stop coming: the
     host stops processing, or suspends it, while the pace still reads fast (as it does for a while
-    after the last block, long with huge blocks). The program is then in place all the same. */
+    after the last block, long with huge blocks). The program is then in place all the same. The
+    wait's limit is counted on a clock that only the waiting thread moves. */
 TEST (WholeLoadPace, ALoadWaitingForFastBlocksReturnsWhenTheyStop)
 {
     for (const bool suspended : { false, true })
@@ -370,6 +393,7 @@ TEST (WholeLoadPace, ALoadWaitingForFastBlocksReturnsWhenTheyStop)
         SCOPED_TRACE (suspended ? "processing suspended" : "blocks stopped");
         auto processor = makeProcessor();
         processor->drive.setClock (fakeClock); // never moves: the pace reads fast to the end
+        processor->drive.setWaitClock (countingClock);
         for (int index = 0; index < 9; ++index)
             processor->programs.setValue (3, 0, index, otherValues[index]);
         processor->prepareToPlay (rate, blockSize);

@@ -614,12 +614,12 @@ void DrovakLateLowgrind::waitForRequestedInitialise() const noexcept
     // Every request made so far, done to its end (the counts only grow, modulo 2^32). Blocks that
     // outrun the clock come within a fraction of a millisecond; when they stop, the pace says so
     // within half a pace window (an eighth of a second with usual blocks, more with huge ones,
-    // hence the limit on the system's clock, which a test's pace clock does not replace).
+    // hence the limit on the wait clock, which a test's pace clock does not replace).
     const auto requested = resetAndInitialiseRequests.load (std::memory_order_acquire);
-    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+    const auto giveUpAt = waitClockNow() + maxWaitForBlocksMilliseconds;
 
     while ((std::int32_t) (requested - resetAndInitialiseDone.load (std::memory_order_acquire)) > 0 && pace.outrunsTheClock()
-           && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+           && waitClockNow() < giveUpAt)
         std::this_thread::yield();
 }
 

@@ -138,6 +138,16 @@ public:
         does it. */
     void waitForRequestedInitialise() const noexcept;
 
+    /** The clock a wait for fast blocks gives up by (waitForRequestedInitialise, and the processor's
+        wait for a block to take a program): the system's. Not the pace's clock: a test that paces
+        its blocks with a clock of its own that stands still must still see a wait end once the
+        blocks stop. Tests that hold the block thread back for as long as the machine does replace
+        it, so that the wait ends for the block they wait for and never for the clock. */
+    void setWaitClock (RenderPace::Clock clock) noexcept { waitClock.store (clock != nullptr ? clock : RenderPace::systemClock); }
+    double waitClockNow() const noexcept { return waitClock.load (std::memory_order_relaxed)(); }
+    /** How long a wait for fast blocks lasts on the wait clock at the most. */
+    static constexpr double maxWaitForBlocksMilliseconds = 1000.0;
+
     /** Whether the calling thread is the one that ran the last block. */
     bool runsBlocksOnThisThread() const noexcept;
 
@@ -373,6 +383,7 @@ private:
 
     /** The blocks' pace against the wall clock. */
     RenderPace pace;
+    std::atomic<RenderPace::Clock> waitClock { RenderPace::systemClock };
     /** The thread that ran the last block. */
     std::atomic<void*> blockThread { nullptr };
 

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <complex>
-#include <thread>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -77,6 +75,14 @@ struct FadeRecurrence
         }
     }
 };
+
+/** A clock the tests move by hand, so that the pace of their blocks is what each case says. */
+double paceClockMilliseconds = 0.0;
+
+double paceClock() noexcept
+{
+    return paceClockMilliseconds;
+}
 } // namespace
 
 //==============================================================================
@@ -574,38 +580,45 @@ TEST (LowgrindModelTransitions, SwitchOffDuringAFactorChangeKeepsTheChange)
 
 /** A host that renders far faster than real time without saying so never gives the timer a chance:
     once the silence has lasted 0.5 s of audio in much less time on the clock, the processing calls
-    restart the circuit themselves. At real-time pace the restart stays the timer's. */
+    restart the circuit themselves. At real-time pace the restart stays the timer's. The pace is
+    read against a clock the test moves, whatever the machine's own pace. */
 TEST (LowgrindModelTransitions, ARenderThatOutrunsTheClockRestartsWithoutTheTimer)
 {
     constexpr float rate = 48000.0f;
     constexpr int blockSize = 512;
+    constexpr double blockMilliseconds = 1000.0 * blockSize / rate;
     const StereoSignal input (blockSize, 220.0, 0.4f, rate);
 
-    auto processBlock = [&] (DrovakLateLowgrind& model)
+    // Each block, then the clock moves on by this much.
+    auto processBlock = [&] (DrovakLateLowgrind& model, double clockStep)
     {
         auto block = input;
         model.processStereo (block.left.data(), block.right.data(), blockSize);
+        paceClockMilliseconds += clockStep;
     };
 
-    auto fadeToSilence = [&] (DrovakLateLowgrind& model)
+    auto fadeToSilence = [&] (DrovakLateLowgrind& model, double clockStep)
     {
+        model.setClock (paceClock);
         prepare (model, rate, blockSize, defaults());
         change (model, 8, 1.0f / 3.0f);
 
         for (int i = 0; i < 64 && model.getTransitionState() != State::Silent; ++i)
-            processBlock (model);
+            processBlock (model, clockStep);
 
         ASSERT_EQ (model.getTransitionState(), State::Silent);
     };
 
     {
-        SCOPED_TRACE ("as fast as possible");
+        SCOPED_TRACE ("far faster than real time");
         DrovakLateLowgrind model;
-        fadeToSilence (model);
+        fadeToSilence (model, 0.0);
         int silentBlocks = 0;
 
         for (; silentBlocks < 200 && model.getTransitionState() == State::Silent; ++silentBlocks)
-            processBlock (model);
+            processBlock (model, 0.0);
+
+        EXPECT_TRUE (model.blocksOutrunTheClock());
 
         EXPECT_GE (silentBlocks, (int) (0.5f * rate) / blockSize);
         EXPECT_LT (silentBlocks, 200);
@@ -616,16 +629,12 @@ TEST (LowgrindModelTransitions, ARenderThatOutrunsTheClockRestartsWithoutTheTime
     {
         SCOPED_TRACE ("at real-time pace");
         DrovakLateLowgrind model;
-        fadeToSilence (model);
-        const auto blockTime = std::chrono::microseconds ((int) (1.0e6f * (float) blockSize / rate));
+        fadeToSilence (model, blockMilliseconds);
 
         for (int i = 0; i < (int) (0.7f * rate) / blockSize; ++i)
-        {
-            const auto next = std::chrono::steady_clock::now() + blockTime;
-            processBlock (model);
-            std::this_thread::sleep_until (next);
-        }
+            processBlock (model, blockMilliseconds);
 
+        EXPECT_FALSE (model.blocksOutrunTheClock());
         EXPECT_EQ (model.getTransitionState(), State::Silent);
         model.timerCallback();
         EXPECT_EQ (model.getTransitionState(), State::FadeInFromSilence);
