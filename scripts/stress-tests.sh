@@ -65,11 +65,11 @@ run_suite() {
 }
 
 # What CTest printed of the test NAME in LOG: its result line and the output that follows it, up to
-# the next test's result line.
+# CTest's next line about a test.
 failure_output() {
     awk -v name="$1" '
         /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { printing = (index($0, " " name " ") > 0); if (printing) print; next }
-        /^[0-9]+% tests passed/ { printing = 0 }
+        /^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ { printing = 0 }
         printing' "$2" | sed 's/^/      /'
 }
 
