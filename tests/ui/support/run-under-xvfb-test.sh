@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The GUI tests' X server runner: many runs started together each get a server, a temporary folder and
 # a home folder of their own while all of them are running, the command's exit status comes back, and
-# nothing of a run is left afterwards, not even a process it left running.
+# nothing of a run is left afterwards, not even a process it left running. A server that stops before
+# it reports its display is replaced by another, and the runner says so; when none starts, the runner
+# gives up with status 125 and leaves no server behind.
 #   run-under-xvfb-test.sh RUN-UNDER-XVFB
 set -uo pipefail
 runner=$1
 runs=16
-deadline=60
+# As long as the runner waits for its servers (four of 150 s each): on a starved machine the last of
+# the runs may reach its server only minutes after the first.
+deadline=600
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -74,5 +78,48 @@ status=$?
 status=$?
 [ $status -eq 2 ] || fail "no command: exit status $status, expected 2 (usage)"
 
-[ $failures -eq 0 ] && echo "$runs runs side by side, each on a server and in folders of its own"
+# A server that stops before it reports a display (as one does that meets another's socket) is
+# replaced: a stand-in stops the first time and starts the real server after that.
+cat > "$scratch/flaky-server" << EOF
+#!/usr/bin/env bash
+if mkdir "$scratch/flaky-stopped" 2> /dev/null; then
+    echo "_XSERVTransMakeAllCOTSServerListeners: server already running" >&2
+    exit 1
+fi
+exec Xvfb "\$@"
+EOF
+chmod +x "$scratch/flaky-server"
+LOWGRINDER_XVFB="$scratch/flaky-server" "$runner" bash -c 'xdpyinfo > /dev/null 2>&1 && echo "reached $DISPLAY"' \
+    > "$scratch/flaky.out" 2> "$scratch/flaky.err"
+status=$?
+[ $status -eq 0 ] && grep -q '^reached :' "$scratch/flaky.out" \
+    || fail "a server that stopped was not replaced (status $status): $(cat "$scratch/flaky.out" "$scratch/flaky.err")"
+grep -q 'stopped before it reported a display' "$scratch/flaky.err" && grep -q 'server already running' "$scratch/flaky.err" \
+    && grep -q 'starting another' "$scratch/flaky.err" \
+    || fail "the runner did not say that it replaced a server, with the server's log: $(cat "$scratch/flaky.err")"
+
+# When no server comes up, the runner tries as many as it is told, says why each one failed, gives up
+# with 125 without running the command, and leaves none of them running. Stand-ins that never report
+# a display are replaced after LOWGRINDER_XVFB_PATIENCE seconds, whatever the machine's speed.
+cat > "$scratch/silent-server" << EOF
+#!/usr/bin/env bash
+echo "silent server \$\$ started" >&2
+echo \$\$ >> "$scratch/silent-pids"
+exec sleep 100000
+EOF
+chmod +x "$scratch/silent-server"
+LOWGRINDER_XVFB="$scratch/silent-server" LOWGRINDER_XVFB_PATIENCE=1 LOWGRINDER_XVFB_TRIES=3 \
+    "$runner" touch "$scratch/ran" > /dev/null 2> "$scratch/silent.err"
+status=$?
+[ $status -eq 125 ] || fail "no server came up: exit status $status, expected 125"
+[ ! -e "$scratch/ran" ] || fail "the command ran without a server"
+[ "$(grep -c 'did not report a display within 1 s' "$scratch/silent.err")" -eq 3 ] \
+    && [ "$(grep -c 'silent server [0-9]* started' "$scratch/silent.err")" -eq 3 ] \
+    && grep -q 'no X server started after 3 tries' "$scratch/silent.err" \
+    || fail "three silent servers, not told as such: $(cat "$scratch/silent.err")"
+while read -r pid; do
+    ! kill -0 "$pid" 2> /dev/null || { fail "silent server $pid was left running"; kill "$pid"; }
+done < "$scratch/silent-pids"
+
+[ $failures -eq 0 ] && echo "$runs runs side by side, each on a server and in folders of its own; a stopped server replaced, silent ones given up"
 [ $failures -eq 0 ]
