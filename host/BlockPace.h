@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 /** The wall-clock times at which a render started its blocks, and the pace read from them in the
@@ -50,6 +51,18 @@ public:
 
     void record (int64_t frame) noexcept { record (frame, nowMilliseconds()); }
 
+    /** Above 0: the render goes no faster than this many times real time (to try the checks at a
+        pace of one's choosing). */
+    void setLimit (double timesRealTime) noexcept { limit = timesRealTime; }
+
+    /** Before recording a block: waits until the audio before it may have played at the limit. */
+    void holdTo (int64_t frame, double sampleRate) const
+    {
+        if (limit > 0.0 && ! times.empty())
+            std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (
+                times.front() + (double) (frame - frames.front()) * 1000.0 / sampleRate / limit - nowMilliseconds()));
+    }
+
     const std::vector<int64_t>& getFrames() const { return frames; }
     const std::vector<double>& getTimes() const { return times; }
 
@@ -90,4 +103,5 @@ public:
 private:
     std::vector<int64_t> frames;
     std::vector<double> times;
+    double limit = 0.0;
 };

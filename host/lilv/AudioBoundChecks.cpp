@@ -113,6 +113,7 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
     const auto end = (int64_t) input.left.size();
 
     log.pace.reserve ((size_t) (end / block + 2));
+    log.pace.setLimit (paceLimit);
     log.tailFrames = 0;
     std::vector<float> tailLeft (block), tailRight (block), tailInLeft (block), tailInRight (block);
 
@@ -122,13 +123,7 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
         size_t next = 0;
         const auto started = BlockPace::nowMilliseconds();
 
-        const auto holdPace = [&] (int64_t frame)
-        {
-            if (paceLimit > 0.0)
-                std::this_thread::sleep_until (std::chrono::steady_clock::now()
-                                               + std::chrono::duration<double, std::milli> (
-                                                   started + (double) frame * 1000.0 / rate / paceLimit - BlockPace::nowMilliseconds()));
-        };
+        const auto holdPace = [&] (int64_t frame) { log.pace.holdTo (frame, rate); };
 
         for (int64_t position = 0; position < end; position += block)
         {
@@ -165,7 +160,10 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
                 return;
             }
 
-            holdPace (position);
+            // The tail is not recorded: hold it to the limit from where the input ended.
+            if (paceLimit > 0.0)
+                std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (
+                    log.pace.getTimes().back() + (double) (position - end) * 1000.0 / rate / paceLimit - BlockPace::nowMilliseconds()));
 
             for (uint32_t n = 0; n < block; ++n)
             {
