@@ -103,12 +103,16 @@ for ((run = 1; run <= runs; run++)); do
         # shellcheck disable=SC2086
         render "$input" out.wav $changes
         finite "$input" out.wav "run $run, $name"
-        worst=0
+        worst=0 before=$judged_events
         for on in $ons; do
             check_on "$name" "$input" out.wav "${on%%:*}" "${on##*:}"
             [ "$samples" -gt "$worst" ] && worst=$samples
         done
-        echo "run $run, $name: heard at most $worst samples after a switch-on (bound $bound)"
+        if [ "$judged_events" -gt "$before" ]; then
+            echo "run $run, $name: heard at most $worst samples after a judged switch-on (bound $bound)"
+        else
+            echo "run $run, $name: no switch-on judged"
+        fi
     done
 
     render short.wav reference.wav
