@@ -53,14 +53,18 @@ public:
 
     /** Above 0: the render goes no faster than this many times real time (to try the checks at a
         pace of one's choosing). */
-    void setLimit (double timesRealTime) noexcept { limit = timesRealTime; }
+    void setLimit (double timesRealTime, double sampleRateOfFrames) noexcept
+    {
+        limit = timesRealTime;
+        rate = sampleRateOfFrames;
+    }
 
     /** Before recording a block: waits until the audio before it may have played at the limit. */
-    void holdTo (int64_t frame, double sampleRate) const
+    void holdTo (int64_t frame) const
     {
-        if (limit > 0.0 && ! times.empty())
+        if (limit > 0.0 && rate > 0.0 && ! times.empty())
             std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (
-                times.front() + (double) (frame - frames.front()) * 1000.0 / sampleRate / limit - nowMilliseconds()));
+                times.front() + (double) (frame - frames.front()) * 1000.0 / rate / limit - nowMilliseconds()));
     }
 
     const std::vector<int64_t>& getFrames() const { return frames; }
@@ -103,5 +107,5 @@ public:
 private:
     std::vector<int64_t> frames;
     std::vector<double> times;
-    double limit = 0.0;
+    double limit = 0.0, rate = 0.0;
 };

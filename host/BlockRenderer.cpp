@@ -135,7 +135,7 @@ void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>
             playHead.setBlockStart (start);
             if (pace != nullptr)
             {
-                pace->holdTo (start, instance.getSampleRate());
+                pace->holdTo (start);
                 pace->record (start);
             }
             {

@@ -364,7 +364,7 @@ int runRender (const juce::StringArray& args)
     renderBlocks (*instance, preRoll, hostBlockSize);
 
     BlockPace pace;
-    pace.setLimit (*paceLimit);
+    pace.setLimit (*paceLimit, sampleRate);
     renderBlocks (
         *instance, audio, hostBlockSize, changes,
         [&] (const TimedChange& change)

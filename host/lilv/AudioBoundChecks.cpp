@@ -113,7 +113,7 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
     const auto end = (int64_t) input.left.size();
 
     log.pace.reserve ((size_t) (end / block + 2));
-    log.pace.setLimit (paceLimit);
+    log.pace.setLimit (paceLimit, rate);
     log.tailFrames = 0;
     std::vector<float> tailLeft (block), tailRight (block), tailInLeft (block), tailInRight (block);
 
@@ -123,7 +123,7 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
         size_t next = 0;
         const auto started = BlockPace::nowMilliseconds();
 
-        const auto holdPace = [&] (int64_t frame) { log.pace.holdTo (frame, rate); };
+        const auto holdPace = [&] (int64_t frame) { log.pace.holdTo (frame); };
 
         for (int64_t position = 0; position < end; position += block)
         {
