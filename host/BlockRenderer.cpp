@@ -95,8 +95,13 @@ private:
 } // namespace
 
 void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize,
-                   const std::vector<TimedChange>& changes, const std::function<void (const TimedChange&)>& onApplied)
+                   const std::vector<TimedChange>& changes, const std::function<void (const TimedChange&)>& onApplied,
+                   BlockPace* pace)
 {
+    // A block ends at every change besides every blockSize samples.
+    if (pace != nullptr)
+        pace->reserve ((size_t) (audio.getNumSamples() / std::max (1, blockSize)) + changes.size() + 2);
+
     AutomationThread automation (onApplied);
     std::atomic<bool> finished { false };
     RenderPlayHead playHead (instance.getSampleRate());
@@ -128,12 +133,20 @@ void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), (int) start,
                                             (int) (end - start));
             playHead.setBlockStart (start);
+            if (pace != nullptr)
+            {
+                pace->holdTo (start);
+                pace->record (start);
+            }
             {
                 const juce::ScopedLock lock (instance.getCallbackLock());
                 instance.processBlock (block, midi);
             }
             start = end;
         }
+
+        if (pace != nullptr)
+            pace->record (numSamples);
 
         // Changes due at or after the end still reach the plug-in, as they would in a host.
         if (next < changes.size())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockPace.h"
 #include "HostParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,7 +21,8 @@ struct TimedChange
     second thread, as a host's automation is: a block ends where a change is due, the audio thread
     waits until the automation thread has set the value, then goes on, so every change lands on its
     own sample on every run. Changes must be sorted by sample. The host's transport plays meanwhile,
-    from the audio's first sample. */
+    from the audio's first sample. With pace, the audio thread notes the clock at the start of every
+    block (and once at the end), without allocating. */
 void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize,
                    const std::vector<TimedChange>& changes = {},
-                   const std::function<void (const TimedChange&)>& onApplied = {});
+                   const std::function<void (const TimedChange&)>& onApplied = {}, BlockPace* pace = nullptr);

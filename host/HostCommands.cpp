@@ -231,7 +231,7 @@ int runInfo (const juce::StringArray& args)
 //==============================================================================
 int runRender (const juce::StringArray& args)
 {
-    const auto arguments = parseCommand ("render", Synopsis::render, args, { { "--set", 1 }, { "--at", 2 }, { "--not-offline", 0 } }, 3);
+    const auto arguments = parseCommand ("render", Synopsis::render, args, { { "--set", 1 }, { "--at", 2 }, { "--not-offline", 0 }, { "--block-times", 1 }, { "--pace-limit", 1 } }, 3);
     if (! arguments)
         return ExitCode::usage;
 
@@ -248,7 +248,7 @@ int runRender (const juce::StringArray& args)
     // The command line is checked as far as it can be before the plug-in is loaded.
     for (const auto& option : parsed.options)
     {
-        if (option.name == "--not-offline")
+        if (option.name == "--not-offline" || option.name == "--block-times" || option.name == "--pace-limit")
             continue;
 
         juce::String name, value;
@@ -262,6 +262,15 @@ int runRender (const juce::StringArray& args)
 
     if (! checkOutputFile (outputFile, error))
         return reportError (error);
+
+    const auto paceLimit = numberOption ("render", parsed, "--pace-limit", "X", 0.0, HUGE_VAL, false, 0.0);
+    if (! paceLimit)
+        return ExitCode::usage;
+
+    const auto* blockTimesOption = parsed.last ("--block-times");
+    const auto blockTimesFile = blockTimesOption != nullptr ? fileArgument ((*blockTimesOption)[0]) : juce::File();
+    if (blockTimesOption != nullptr && blockTimesFile.isDirectory())
+        return reportError ("render: --block-times " + (*blockTimesOption)[0] + " is a folder", ExitCode::usage);
 
     AudioFileContents input;
     if (! readAudioFile (inputFile, input, error))
@@ -326,7 +335,7 @@ int runRender (const juce::StringArray& args)
     size_t changeIndex = 0;
     for (const auto& option : parsed.options)
     {
-        if (option.name == "--not-offline")
+        if (option.name == "--not-offline" || option.name == "--block-times" || option.name == "--pace-limit")
             continue;
 
         const auto resolved = parseSetting (*instance, option.values[option.values.size() - 1], error);
@@ -354,13 +363,30 @@ int runRender (const juce::StringArray& args)
     preRoll.clear();
     renderBlocks (*instance, preRoll, hostBlockSize);
 
-    renderBlocks (*instance, audio, hostBlockSize, changes, [&] (const TimedChange& change)
-    {
-        std::cout << "at " << juce::String ((double) change.sample / sampleRate, 6) << " s (sample " << change.sample
-                  << "): " << change.setting.describe() << "\n";
-    });
+    BlockPace pace;
+    pace.setLimit (*paceLimit, sampleRate);
+    renderBlocks (
+        *instance, audio, hostBlockSize, changes,
+        [&] (const TimedChange& change)
+        {
+            std::cout << "at " << juce::String ((double) change.sample / sampleRate, 6) << " s (sample " << change.sample
+                      << "): " << change.setting.describe() << "\n";
+        },
+        &pace);
 
     instance->releaseResources();
+
+    if (blockTimesOption != nullptr)
+    {
+        juce::String text;
+        text << "# " << juce::String (sampleRate, 0) << " Hz: the sample each block of the file started at and the clock then, "
+             << "in ms; the last line the file's end\n";
+        for (size_t i = 0; i < pace.getFrames().size(); ++i)
+            text << juce::String (pace.getFrames()[i]) << " " << juce::String (pace.getTimes()[i], 3) << "\n";
+
+        if (! blockTimesFile.replaceWithText (text))
+            return reportError ("render: could not write " + blockTimesFile.getFullPathName());
+    }
 
     if (! writeWavFile (outputFile, audio, sampleRate, error))
         return reportError (error);
@@ -580,5 +606,50 @@ int runHeard (const juce::StringArray& args)
         std::cout << "; not heard in the window";
 
     std::cout << "\n";
+    return ExitCode::ok;
+}
+
+//==============================================================================
+int runPace (const juce::StringArray& args)
+{
+    const auto arguments = parseCommand ("pace", Synopsis::pace, args, { { "--from", 1 }, { "--to", 1 } }, 1);
+    const auto from = arguments ? numberOption ("pace", *arguments, "--from", "SECONDS", 0.0, HUGE_VAL, false, 0.0) : std::nullopt;
+    const auto to = from ? numberOption ("pace", *arguments, "--to", "SECONDS", 0.0, HUGE_VAL, false, HUGE_VAL) : std::nullopt;
+    if (! to)
+        return ExitCode::usage;
+
+    const auto file = fileArgument (arguments->positional[0]);
+    if (! file.existsAsFile() || file.getSize() > 64 * 1024 * 1024)
+        return reportError ("pace: " + file.getFullPathName() + " is not a block-times file render wrote");
+
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    lines.removeEmptyStrings();
+
+    // "# 48000 Hz: ...", then "frame wall_ms" lines.
+    const auto rate = lines.isEmpty() ? 0.0 : lines[0].fromFirstOccurrenceOf ("# ", false, false).getDoubleValue();
+    BlockPace pace;
+    pace.reserve ((size_t) lines.size());
+
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto fields = juce::StringArray::fromTokens (lines[i], false);
+        if (fields.size() != 2)
+            return reportError ("pace: line " + juce::String (i + 1) + " of " + file.getFullPathName() + " is not \"frame wall_ms\"");
+        pace.record (fields[0].getLargeIntValue(), fields[1].getDoubleValue());
+    }
+
+    if (! (rate > 0.0) || pace.getFrames().size() < 2)
+        return reportError ("pace: " + file.getFullPathName() + " is not a block-times file render wrote");
+
+    const auto end = pace.getFrames().back();
+    const auto first = std::min<int64_t> (end, std::llround (*from * rate));
+    const auto last = std::min<int64_t> (end, std::llround (std::min (*to, 1.0e9) * rate));
+    const auto slowest = pace.slowestPace (first, std::max (first, last), rate);
+
+    std::cout << "pace: " << juce::String (slowest, 1) << "x real time at the slowest from the window before "
+              << juce::String ((double) first / rate, 3) << " s to " << juce::String ((double) last / rate, 3) << " s; "
+              << (slowest >= BlockPace::clearlyFast ? "judged" : "not judged") << " (an audio-clock bound is judged from "
+              << juce::String (BlockPace::clearlyFast, 0) << "x)\n";
     return ExitCode::ok;
 }

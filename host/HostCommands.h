@@ -24,10 +24,11 @@ namespace Synopsis
 {
 constexpr const char* info = "PLUGIN";
 constexpr const char* check = "PLUGIN [--repeat N] [--seed S] [--only NAME]";
-constexpr const char* render = "PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]... [--not-offline]";
+constexpr const char* render = "PLUGIN IN.wav OUT.wav [--set NAME=VALUE]... [--at SECONDS NAME=VALUE]... [--not-offline] [--block-times FILE] [--pace-limit X]";
 constexpr const char* compare = "A.wav B.wav [--tolerance T] [--from SECONDS] [--to SECONDS]";
 constexpr const char* steps = "FILE.wav [--from SECONDS] [--to SECONDS]";
 constexpr const char* heard = "IN.wav OUT.wav [--from SECONDS] [--to SECONDS]";
+constexpr const char* pace = "TIMES [--from SECONDS] [--to SECONDS]";
 constexpr const char* editor = "PLUGIN OUT.png [--set NAME=VALUE]... [--scale S] [--settings] [--page A|B] [--about] [--hover KNOB] [--menu ITEM] [--drag DX DY]";
 constexpr const char* menu = "X Y ITEM";
 } // namespace Synopsis
@@ -82,3 +83,7 @@ int runSteps (const juce::StringArray& args);
 /** heard: from which sample of a window a render holds neither stretches of its input passed
     through unchanged nor stretches of silence: where the effect is heard. */
 int runHeard (const juce::StringArray& args);
+
+/** pace: from the block times a render wrote, how fast the render ran around a stretch of its audio,
+    and whether that is fast enough to judge an audio-clock bound there. */
+int runPace (const juce::StringArray& args);

@@ -22,6 +22,7 @@ const Command commands[] = {
     { "compare", Synopsis::compare, runCompare },
     { "steps", Synopsis::steps, runSteps },
     { "heard", Synopsis::heard, runHeard },
+    { "pace", Synopsis::pace, runPace },
     { "editor", Synopsis::editor, runEditor },
     { "menu", Synopsis::menu, runMenu },
 };
@@ -38,12 +39,16 @@ void printUsage (std::ostream& out)
            "         --only runs only the sections whose names contain NAME (\"program changes\")\n"
            "render   renders a WAV or AIFF file offline into a 32-bit float WAV; --set applies before the\n"
            "         audio, --at at a time in the file, both from a second thread between blocks;\n"
-           "         --not-offline renders as fast without declaring it offline\n"
+           "         --not-offline renders as fast without declaring it offline; --block-times writes,\n"
+           "         after the render, the clock at the start of each block of the file (\"frame wall_ms\");\n"
+           "         --pace-limit runs the file no faster than X times real time\n"
            "compare  whether two audio files have the same shape and samples within T (default 0), in a\n"
            "         time window (the whole file by default)\n"
            "steps    the largest sample-to-sample step of a file (the size of a click), in a time window\n"
            "heard    where, in a time window, a render stops passing its input through unchanged or being\n"
            "         silent: the first sample from which the effect is heard\n"
+           "pace     from render --block-times, the slowest pace (x real time) of the windows from the one\n"
+           "         before --from to --to, and whether an audio-clock bound is judged there (3x and up)\n"
            "editor   opens the editor in a window, acts as a user would with the pointer and writes a PNG\n"
            "         of the window; --menu chooses an item of the editor's menu by its text,\n"
            "         --drag drags its corner\n"

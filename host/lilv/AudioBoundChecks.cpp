@@ -2,7 +2,10 @@
 
 #include "LilvSession.h"
 
+#include "../BlockPace.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -14,8 +17,9 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-/** How long after a switch-on the effect must be heard again, in seconds of audio. */
-constexpr double switchOnBound = 0.6;
+/** How long the sound may take to come back after the scenario's end, where the render was not
+    clearly fast, in seconds on the clock: the plug-in's timer runs late on a busy machine. */
+constexpr double tailDeadlineSeconds = 60.0;
 
 /** The shortest stretch of output taken as the input passed through or as silence. */
 constexpr int64_t shortestStretch = 32;
@@ -32,7 +36,15 @@ struct Audio
     std::vector<float> left, right;
 };
 
-/** A bass pair and a tone above it, a little different on the right. */
+/** A bass pair and a tone above it, a little different on the right: frame n. */
+void testSample (int64_t n, double rate, float& left, float& right)
+{
+    const double t = (double) n / rate;
+    left = (float) (0.25 * std::sin (2 * pi * 110 * t) + 0.2 * std::sin (2 * pi * 165 * t) + 0.1 * std::sin (2 * pi * 1234 * t));
+    right = (float) (0.25 * std::sin (2 * pi * 110 * t + 0.3) + 0.2 * std::sin (2 * pi * 165 * t)
+                     + 0.1 * std::sin (2 * pi * 1234 * t + 1.0));
+}
+
 Audio testSignal (int64_t frames, double rate)
 {
     Audio a;
@@ -40,16 +52,19 @@ Audio testSignal (int64_t frames, double rate)
     a.right.resize ((size_t) frames);
 
     for (int64_t n = 0; n < frames; ++n)
-    {
-        const double t = (double) n / rate;
-        a.left[(size_t) n] = (float) (0.25 * std::sin (2 * pi * 110 * t) + 0.2 * std::sin (2 * pi * 165 * t)
-                                      + 0.1 * std::sin (2 * pi * 1234 * t));
-        a.right[(size_t) n] = (float) (0.25 * std::sin (2 * pi * 110 * t + 0.3) + 0.2 * std::sin (2 * pi * 165 * t)
-                                       + 0.1 * std::sin (2 * pi * 1234 * t + 1.0));
-    }
+        testSample (n, rate, a.left[(size_t) n], a.right[(size_t) n]);
 
     return a;
 }
+
+/** How a render ran: its blocks' pace, and, when asked to go on until the sound came back, the
+    frames it took past the input's end (-1: not back by the deadline). */
+struct RenderLog
+{
+    BlockPace pace;
+    int64_t tailFrames = 0;
+    bool finite = true;
+};
 
 int64_t frameOf (double seconds, double rate)
 {
@@ -57,9 +72,12 @@ int64_t frameOf (double seconds, double rate)
 }
 
 /** One render in a session of its own: created and freed on this thread, run on an audio thread of
-    its own as fast as it goes, each change sent as a patch:Set at its frame. */
+    its own as fast as it goes (or no faster than paceLimit times real time, when above 0), each
+    change sent as a patch:Set at its frame. The audio thread notes when each block starts.
+    With untilHeard, the render goes on past the input's end, the test signal continuing, until a
+    quarter second of it holds no stretch passed through or silent (or tailDeadlineSeconds pass). */
 bool render (const std::string& uri, double rate, uint32_t block, const Audio& input, const std::vector<Change>& changes,
-             bool freeWheeling, Audio& output, std::string& error)
+             bool freeWheeling, double paceLimit, bool untilHeard, Audio& output, RenderLog& log, std::string& error)
 {
     LilvSession session (uri, rate, block);
 
@@ -94,13 +112,24 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
     output = input;
     const auto end = (int64_t) input.left.size();
 
+    log.pace.reserve ((size_t) (end / block + 2));
+    log.pace.setLimit (paceLimit, rate);
+    log.tailFrames = 0;
+    std::vector<float> tailLeft (block), tailRight (block), tailInLeft (block), tailInRight (block);
+
     std::thread audio ([&]
     {
         session.setFreeWheeling (freeWheeling);
         size_t next = 0;
+        const auto started = BlockPace::nowMilliseconds();
+
+        const auto holdPace = [&] (int64_t frame) { log.pace.holdTo (frame); };
 
         for (int64_t position = 0; position < end; position += block)
         {
+            holdPace (position);
+            log.pace.record (position);
+
             const auto frames = (uint32_t) std::min<int64_t> (block, end - position);
             std::vector<PatchSet> sets;
 
@@ -113,9 +142,58 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
 
             session.run (output.left.data() + position, output.right.data() + position, frames, sets);
         }
+
+        log.pace.record (end);
+
+        if (! untilHeard)
+            return;
+
+        const auto deadline = started + tailDeadlineSeconds * 1000.0;
+        int64_t heardRun = 0, rawRun = 0, silentRun = 0, position = end;
+        const std::vector<PatchSet> none;
+
+        while (heardRun < frameOf (0.25, rate))
+        {
+            if (BlockPace::nowMilliseconds() > deadline)
+            {
+                log.tailFrames = -1;
+                return;
+            }
+
+            // The tail is not recorded: hold it to the limit from where the input ended.
+            if (paceLimit > 0.0)
+                std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (
+                    log.pace.getTimes().back() + (double) (position - end) * 1000.0 / rate / paceLimit - BlockPace::nowMilliseconds()));
+
+            for (uint32_t n = 0; n < block; ++n)
+            {
+                testSample (position + n, rate, tailLeft[n], tailRight[n]);
+                tailInLeft[n] = tailLeft[n];
+                tailInRight[n] = tailRight[n];
+            }
+
+            session.run (tailLeft.data(), tailRight.data(), block, none);
+
+            for (uint32_t n = 0; n < block; ++n)
+            {
+                const bool raw = tailLeft[n] == tailInLeft[n] && tailRight[n] == tailInRight[n];
+                const bool silent = tailLeft[n] == 0.0f && tailRight[n] == 0.0f;
+                rawRun = raw ? rawRun + 1 : 0;
+                silentRun = silent ? silentRun + 1 : 0;
+                heardRun = rawRun >= shortestStretch || silentRun >= shortestStretch ? 0 : heardRun + 1;
+                log.finite = log.finite && std::isfinite (tailLeft[n]) && std::isfinite (tailRight[n]);
+            }
+
+            position += block;
+            log.tailFrames = position - end;
+        }
     });
 
     audio.join();
+
+    for (size_t n = 0; n < output.left.size(); ++n)
+        log.finite = log.finite && std::isfinite (output.left[n]) && std::isfinite (output.right[n]);
+
     return true;
 }
 
@@ -206,18 +284,48 @@ struct Worst
     double value = -1.0;
     bool failed = false;
     std::string detail;
+    int judged = 0, notJudged = 0;
+    double slowestNotJudged = -1.0;
+    double slowestAt = 0.0;
+
+    /** An event whose bound was not judged: the render was not clearly fast around it. */
+    void notJudgedAt (double pace, double seconds)
+    {
+        ++notJudged;
+
+        if (slowestNotJudged < 0.0 || pace < slowestNotJudged)
+        {
+            slowestNotJudged = pace;
+            slowestAt = seconds;
+        }
+    }
 };
 
-void printResult (const std::string& name, const Worst& worst, int runs)
+struct Tally
 {
-    std::printf ("%s %s: %s (worst of %d runs)\n", worst.failed ? "FAIL" : "ok  ", name.c_str(), worst.detail.c_str(), runs);
+    int judged = 0, notJudged = 0;
+};
+
+void printResult (const std::string& name, const Worst& worst, int runs, Tally& tally)
+{
+    std::printf ("%s %s: %s (worst of %d runs)\n", worst.failed ? "FAIL" : "ok  ", name.c_str(),
+                 worst.judged > 0 ? worst.detail.c_str() : "no event judged", runs);
+
+    if (worst.notJudged > 0)
+        std::printf ("     not judged: %d of %d events, the render %.1fx real time around %.3f s at the slowest (bound judged from %.0fx)\n",
+                     worst.notJudged, worst.notJudged + worst.judged, worst.slowestNotJudged, worst.slowestAt, BlockPace::clearlyFast);
+
+    tally.judged += worst.judged;
+    tally.notJudged += worst.notJudged;
 }
 } // namespace
 
-int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, int runs)
+int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, int runs, const AudioBoundOptions& options)
 {
     int failures = 0;
     std::string error;
+    Tally tally;
+    const double switchOnBound = options.switchOnBound;
 
     // Switch-ons, at the host's block size and in 64-frame blocks (the long chain at the host's
     // block size only).
@@ -235,11 +343,19 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
             for (int run = 0; run < runs; ++run)
             {
                 Audio output;
+                RenderLog log;
 
-                if (! render (uri, rate, blockSize, input, scenario.changes, false, output, error))
+                if (! render (uri, rate, blockSize, input, scenario.changes, false, options.paceLimit, true, output, log, error))
                 {
                     std::fprintf (stderr, "lowgrinder-lilv-host: %s\n", error.c_str());
                     return failures + 1;
+                }
+
+                if (! log.finite)
+                {
+                    worst.failed = true;
+                    worst.detail = "output not finite";
+                    ++worst.judged;
                 }
 
                 for (size_t c = 0; c < scenario.changes.size(); ++c)
@@ -253,22 +369,46 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
                     // start. A switch-on that a change follows within the bound is a step of the
                     // sequence, not its end: it is not judged.
                     const auto on = frameOf (change.seconds, rate);
-                    const auto to = c + 1 < scenario.changes.size()
-                                        ? frameOf (scenario.changes[c + 1].seconds, rate) / blockSize * blockSize
-                                        : frames;
+                    const bool lastChange = c + 1 == scenario.changes.size();
+                    const auto to = ! lastChange ? frameOf (scenario.changes[c + 1].seconds, rate) / blockSize * blockSize
+                                                 : frames;
 
                     if (to - on < frameOf (switchOnBound + 0.1, rate))
                         continue;
 
+                    // The bound holds only while the blocks clearly outrun the clock: otherwise the
+                    // plug-in leaves the work to its timer, in the timer's time. Then the sound must
+                    // still come back: after the last change, in the render's tail however long the
+                    // timer takes; before it, nothing is due in audio.
+                    const auto pace = log.pace.slowestPace (on, on + frameOf (switchOnBound, rate), rate);
+
+                    if (pace < BlockPace::clearlyFast)
+                    {
+                        worst.notJudgedAt (pace, change.seconds);
+
+                        if (lastChange && log.tailFrames < 0)
+                        {
+                            char text[200];
+                            std::snprintf (text, sizeof (text), "not heard again after the switch-on at %.3f s within %.0f s on the clock",
+                                           change.seconds, tailDeadlineSeconds);
+                            worst.detail = text;
+                            worst.failed = true;
+                            ++worst.judged;
+                        }
+
+                        continue;
+                    }
+
+                    ++worst.judged;
                     const auto heard = heardFrom (input, output, on, to);
                     const double after = (double) (heard - on) / rate;
                     const bool late = heard - on > frameOf (switchOnBound, rate) || heard >= to;
 
                     if (after > worst.value || (late && ! worst.failed))
                     {
-                        char text[160];
-                        std::snprintf (text, sizeof (text), "heard %.3f s after the switch-on at %.3f s (bound %.1f s)",
-                                       after, change.seconds, switchOnBound);
+                        char text[200];
+                        std::snprintf (text, sizeof (text), "heard %.3f s after the switch-on at %.3f s (bound %.2f s; %.1fx real time)",
+                                       after, change.seconds, switchOnBound, pace);
                         worst.value = after;
                         worst.detail = text;
                     }
@@ -277,7 +417,7 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
                 }
             }
 
-            printResult (scenario.name + ", " + std::to_string (blockSize) + "-frame blocks", worst, runs);
+            printResult (scenario.name + ", " + std::to_string (blockSize) + "-frame blocks", worst, runs, tally);
             failures += worst.failed ? 1 : 0;
         }
     }
@@ -293,8 +433,9 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
     const auto frames = (int64_t) (40 + 16) * block;
     const auto input = testSignal (frames, rate);
     Audio reference;
+    RenderLog referenceLog;
 
-    if (! render (uri, rate, block, input, {}, true, reference, error))
+    if (! render (uri, rate, block, input, {}, true, 0.0, false, reference, referenceLog, error))
     {
         std::fprintf (stderr, "lowgrinder-lilv-host: %s\n", error.c_str());
         return failures + 1;
@@ -311,40 +452,67 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
             for (int run = 0; run < runs; ++run)
             {
                 Audio output;
+                RenderLog log;
 
-                if (! render (uri, rate, block, input, { { (double) frame / rate, pot.name, pot.value } }, false, output, error))
+                if (! render (uri, rate, block, input, { { (double) frame / rate, pot.name, pot.value } }, false, options.paceLimit,
+                              false, output, log, error))
                 {
                     std::fprintf (stderr, "lowgrinder-lilv-host: %s\n", error.c_str());
                     return failures + 1;
                 }
 
+                // At any pace the change is heard, not before its block, and the output is finite;
+                // in the block that carries it or the next only where the render clearly outran the
+                // clock from a window before it to the end of the next block.
+                const auto bound = carrier + (int64_t) options.potBlocks * block;
+                const auto pace = log.pace.slowestPace (carrier, bound, rate);
+                const bool judged = pace >= BlockPace::clearlyFast;
                 const auto onset = firstDifference (reference, output);
-                const bool inBound = onset >= carrier && onset < carrier + 2 * (int64_t) block;
+                const bool inBound = log.finite && onset >= carrier && (judged ? onset < bound : onset < frames);
                 const double blocksLate = onset < 0 ? 1.0e9 : (double) (onset - carrier) / block;
 
-                if (blocksLate > worst.value || (! inBound && ! worst.failed))
-                {
-                    char text[160];
+                if (judged)
+                    ++worst.judged;
+                else
+                    worst.notJudgedAt (pace, (double) frame / rate);
 
-                    if (onset < 0)
+                if (((judged || ! inBound) && blocksLate > worst.value) || (! inBound && ! worst.failed))
+                {
+                    char text[200];
+
+                    if (! log.finite)
+                        std::snprintf (text, sizeof (text), "output not finite");
+                    else if (onset < 0)
                         std::snprintf (text, sizeof (text), "never heard");
                     else
-                        std::snprintf (text, sizeof (text), "heard from frame %lld, %lld frames into %s block (bound: the next)",
+                        std::snprintf (text, sizeof (text), "heard from frame %lld, %lld frames into %s block (bound: %s; %.1fx real time)",
                                        (long long) onset, (long long) ((onset - carrier) % block),
-                                       onset < carrier ? "an earlier" : onset < carrier + block ? "the carrying" : onset < carrier + 2 * (int64_t) block ? "the next" : "a later");
+                                       onset < carrier ? "an earlier" : onset < carrier + block ? "the carrying" : onset < carrier + 2 * (int64_t) block ? "the next" : "a later",
+                                       judged ? (options.potBlocks == 1 ? "the carrying" : "the next") : "the render's end", pace);
 
                     worst.value = blocksLate;
                     worst.detail = text;
+
+                    if (! inBound && ! judged)
+                        ++worst.judged; // a failure at any pace counts as judged
                 }
 
                 worst.failed = worst.failed || ! inBound;
             }
 
             printResult (std::string (pot.name) + " to " + std::to_string (pot.value).substr (0, 3) + (midBlock ? " mid-block" : " at a block boundary"),
-                         worst, runs);
+                         worst, runs, tally);
             failures += worst.failed ? 1 : 0;
         }
     }
+
+    if (tally.judged == 0)
+        std::printf ("NO BOUND JUDGED: the render never clearly outran the clock (%.0fx real time) around an event; the machine "
+                     "was too busy to judge the audio-clock bounds\n",
+                     BlockPace::clearlyFast);
+    else
+        std::printf ("%d event(s) judged, %d not judged (the render below %.0fx real time around them)\n", tally.judged,
+                     tally.notJudged, BlockPace::clearlyFast);
 
     std::printf ("%d check(s) failed\n", failures);
     return failures;

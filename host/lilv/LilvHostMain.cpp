@@ -47,7 +47,13 @@ const char* const usage =
     "  --out FILE.wav          write the output (32-bit float)\n"
     "  --audio-bounds RUNS     instead: render fast without free-wheeling and check, RUNS times, that\n"
     "                          every switch-on is heard within 0.6 s of audio and every pot change in\n"
-    "                          the block that carries it or the next\n"
+    "                          the block that carries it or the next, where the render ran at least\n"
+    "                          3x real time around the event (elsewhere: not judged, said so, and\n"
+    "                          what holds at any pace is checked)\n"
+    "  --switch-on-bound S     with --audio-bounds: the switch-on bound in seconds of audio (0.6)\n"
+    "  --pot-blocks N          with --audio-bounds: blocks from the carrying one a pot change must\n"
+    "                          be heard in (2)\n"
+    "  --pace-limit X          with --audio-bounds: blocks no faster than X times real time\n"
     "Exit status: 0 when the sound comes back after every factor change (and, with --twice, the two\n"
     "renders are the same; with --audio-bounds, every check holds), 1 when not, 2 for a usage error,\n"
     "3 when the plug-in does not load.\n";
@@ -75,6 +81,7 @@ struct Options
     std::string out;
     std::vector<std::pair<double, std::string>> at;
     int audioBoundRuns = 0;
+    lilvhost::AudioBoundOptions audioBounds;
 };
 
 bool parseOptions (int argc, char** argv, Options& o)
@@ -126,6 +133,12 @@ bool parseOptions (int argc, char** argv, Options& o)
             if (o.audioBoundRuns < 1)
                 return false;
         }
+        else if (arg == "--switch-on-bound" && (value = next()))
+            o.audioBounds.switchOnBound = std::atof (value);
+        else if (arg == "--pot-blocks" && (value = next()))
+            o.audioBounds.potBlocks = std::atoi (value);
+        else if (arg == "--pace-limit" && (value = next()))
+            o.audioBounds.paceLimit = std::atof (value);
         else if (arg == "--at" && i + 2 < argc)
         {
             o.at.emplace_back (std::atof (argv[i + 1]), argv[i + 2]);
@@ -135,7 +148,8 @@ bool parseOptions (int argc, char** argv, Options& o)
             return false;
     }
 
-    return o.rate >= 8000.0 && o.block >= 1 && o.block <= 8192 && o.factor >= 0 && o.factor <= 3 && o.segment > 0.0;
+    return o.rate >= 8000.0 && o.audioBounds.switchOnBound > 0.0 && o.audioBounds.potBlocks >= 1
+           && o.audioBounds.paceLimit >= 0.0 && o.block >= 1 && o.block <= 8192 && o.factor >= 0 && o.factor <= 3 && o.segment > 0.0;
 }
 
 /** The scenario's parameter changes: to the factor in the middle of a block, gain and tone at block
@@ -466,7 +480,7 @@ int main (int argc, char** argv)
     }
 
     if (o.audioBoundRuns > 0)
-        return runAudioBoundChecks (o.uri, o.rate, o.block, o.audioBoundRuns) == 0 ? 0 : 1;
+        return runAudioBoundChecks (o.uri, o.rate, o.block, o.audioBoundRuns, o.audioBounds) == 0 ? 0 : 1;
 
     int64_t end = 0;
     std::vector<Event> events;

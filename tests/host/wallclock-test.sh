@@ -8,11 +8,21 @@
 # - Every pot and level change, applied at a block boundary (the renderer ends a block where a change
 #   is due), changes the output within that block or the next (2048 samples), against the same render
 #   without the change.
+# The plug-in keeps these bounds only while its blocks outrun the clock (more than twice real time);
+# at a slower pace the work is its timer's, in the timer's time. So each bound is judged only where
+# the render ran at least 3x real time from the window before the event to the bound's end (`render
+# --block-times`, `pace`); elsewhere the output must still be finite and a pot change must still be
+# heard, not before its sample, and a line says what was not judged and at what pace. A run in
+# which no event could be judged says so and does not fail: the machine was too busy to judge.
+# To try the checks: PACE_LIMIT=X holds the renders to X times real time; SWITCH_ON_BOUND and
+# POT_BOUND (samples) tighten the bounds.
 set -euo pipefail
 host=$1 plugin=$2 work=$3
 runs=5
 rate=48000
-bound=28800    # 0.6 s
+bound=${SWITCH_ON_BOUND:-28800}    # 0.6 s
+pot_bound=${POT_BOUND:-2048}       # to the end of the block after the change
+pace_limit=${PACE_LIMIT:-0}
 mkdir -p "$work"
 cd "$work"
 # A steady tone, different on the two channels, so that passed-through input and silence are both
@@ -20,16 +30,38 @@ cd "$work"
 sox -q -n -r "$rate" -c 2 -b 32 -e floating-point short.wav synth 2.5 sine 110 sine 165 gain -6
 sox -q -n -r "$rate" -c 2 -b 32 -e floating-point long.wav synth 17.2 sine 110 sine 165 gain -6
 
-failures=0
+failures=0 judged_events=0 not_judged=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# render IN OUT [OPTION]...
-render() { "$host" render "$plugin" "$@" --not-offline > /dev/null; }
+# render IN OUT [OPTION]...: the clock at each block's start in times.txt.
+render() { "$host" render "$plugin" "$@" --not-offline --block-times times.txt --pace-limit "$pace_limit" > /dev/null; }
+
+# finite IN OUT WHAT: a render's output holds no NaN or infinity, at any pace.
+finite() {
+    "$host" compare "$1" "$2" --tolerance 1e30 > compare.txt || true
+    grep -q "non-finite samples: 0 in A, 0 in B" compare.txt || fail "$3: output not finite: $(tr '\n' ' ' < compare.txt)"
+}
+
+# paced WHAT FROM-SECONDS TO-SECONDS: whether the last render clearly outran the clock from the
+# window before FROM to TO, where the bound is judged; if not, says so.
+paced() {
+    local line
+    line=$("$host" pace times.txt --from "$2" --to "$3")
+    if grep -q "; judged" <<<"$line"; then
+        judged_events=$((judged_events + 1))
+        return 0
+    fi
+    not_judged=$((not_judged + 1))
+    echo "not judged: $1 at $2 s, ${line#pace: }"
+    return 1
+}
 
 # check_on NAME IN OUT SWITCH-ON-SECONDS WINDOW-END-SECONDS: sets `samples`, the samples from the
-# switch-on to where the effect is heard.
+# switch-on to where the effect is heard (0 when the bound was not judged).
 check_on() {
     local line
+    samples=0
+    paced "$1, the switch-on" "$4" "$(awk -v s="$4" -v b="$bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')" || return 0
     line=$("$host" heard "$2" "$3" --from "$4" --to "$5")
     samples=$(sed -nE 's/.*\), ([0-9]+) samples after.*/\1/p' <<<"$line")
     if [ -z "$samples" ] || [ "$samples" -gt "$bound" ]; then
@@ -70,25 +102,42 @@ for ((run = 1; run <= runs; run++)); do
         IFS='|' read -r name input changes ons <<<"$row"
         # shellcheck disable=SC2086
         render "$input" out.wav $changes
-        worst=0
+        finite "$input" out.wav "run $run, $name"
+        worst=0 before=$judged_events
         for on in $ons; do
             check_on "$name" "$input" out.wav "${on%%:*}" "${on##*:}"
             [ "$samples" -gt "$worst" ] && worst=$samples
         done
-        echo "run $run, $name: heard at most $worst samples after a switch-on (bound $bound)"
+        if [ "$judged_events" -gt "$before" ]; then
+            echo "run $run, $name: heard at most $worst samples after a judged switch-on (bound $bound)"
+        else
+            echo "run $run, $name: no switch-on judged"
+        fi
     done
 
     render short.wav reference.wav
     for pot in "${pots[@]}"; do
         render short.wav pot.wav --at "$change" "$pot"
+        finite short.wav pot.wav "run $run, $pot"
         line=$("$host" compare reference.wav pot.wav | sed -nE 's/^first difference: sample ([0-9]+).*/\1/p' || true)
         if [ -z "$line" ]; then
             fail "run $run, $pot at $change s: never heard"
-        elif [ "$line" -lt "$first" ] || [ "$line" -ge $((first + 2048)) ]; then
-            fail "run $run, $pot at $change s (sample $first): first heard at sample $line, beyond the next block"
+        elif [ "$line" -lt "$first" ]; then
+            fail "run $run, $pot at $change s (sample $first): heard at sample $line, before the change"
+        elif ! paced "run $run, $pot" "$change" "$(awk -v s="$change" -v b="$pot_bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')"; then
+            echo "run $run, $pot at $change s: heard from sample $line ($((line - first)) after the change; bound not judged)"
+        elif [ "$line" -ge $((first + pot_bound)) ]; then
+            fail "run $run, $pot at $change s (sample $first): first heard at sample $line, beyond $pot_bound samples"
         else
             echo "run $run, $pot at $change s: heard from sample $line ($((line - first)) after the change)"
         fi
     done
 done
+if [ "$judged_events" -eq 0 ]; then
+    echo "NO BOUND JUDGED: no render clearly outran the clock (3x real time) around an event;" \
+        "the machine was too busy to judge the audio-clock bounds ($not_judged events)"
+else
+    echo "$judged_events event(s) judged, $not_judged not judged (the render below 3x real time around them)"
+fi
+echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+/** The wall-clock times at which a render started its blocks, and the pace read from them in the
+    windows the plug-in measures its own pace in (at least a quarter second of audio and four blocks).
+
+    A plug-in takes on audio-clock deadlines only while its blocks outrun the clock; at real-time
+    pace (or when a busy machine slows a render down) that work is its timer's, in the timer's time.
+    A check of an audio-clock bound on a render not declared offline therefore holds the bound only
+    where the render was clearly fast over the whole stretch the bound depends on.
+
+    reserve before the render; record (audio thread, at the start of every block, and once more at
+    the end with the render's length) neither allocates nor locks within the reserved count. */
+class BlockPace
+{
+public:
+    /** The pace from which a render counts as clearly outrunning the clock: the plug-in's own verdict
+        is "more than twice real time", so a window near that line never counts. */
+    static constexpr double clearlyFast = 3.0;
+
+    static constexpr double windowMilliseconds = 250.0;
+    static constexpr int windowBlocks = 4;
+
+    void reserve (size_t blocks)
+    {
+        frames.clear();
+        times.clear();
+        frames.reserve (blocks + 1);
+        times.reserve (blocks + 1);
+    }
+
+    static double nowMilliseconds() noexcept
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    /** A block starts at this frame now; the last call gives the frame where the render ended. */
+    void record (int64_t frame, double milliseconds) noexcept
+    {
+        if (frames.size() < frames.capacity())
+        {
+            frames.push_back (frame);
+            times.push_back (milliseconds);
+        }
+    }
+
+    void record (int64_t frame) noexcept { record (frame, nowMilliseconds()); }
+
+    /** Above 0: the render goes no faster than this many times real time (to try the checks at a
+        pace of one's choosing). */
+    void setLimit (double timesRealTime, double sampleRateOfFrames) noexcept
+    {
+        limit = timesRealTime;
+        rate = sampleRateOfFrames;
+    }
+
+    /** Before recording a block: waits until the audio before it may have played at the limit. */
+    void holdTo (int64_t frame) const
+    {
+        if (limit > 0.0 && rate > 0.0 && ! times.empty())
+            std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (
+                times.front() + (double) (frame - frames.front()) * 1000.0 / rate / limit - nowMilliseconds()));
+    }
+
+    const std::vector<int64_t>& getFrames() const { return frames; }
+    const std::vector<double>& getTimes() const { return times; }
+
+    /** The slowest pace, in multiples of real time, of the windows that overlap [fromFrame, toFrame]
+        and of the window before the first of them: from the pace the plug-in saw as the stretch
+        began to its end. 0 when the render holds no window there. */
+    double slowestPace (int64_t fromFrame, int64_t toFrame, double sampleRate) const
+    {
+        double slowest = -1.0, previous = -1.0;
+        size_t start = 0;
+
+        for (size_t i = 1; i < frames.size(); ++i)
+        {
+            const auto audioMs = (double) (frames[i] - frames[start]) * 1000.0 / sampleRate;
+            const bool last = i + 1 == frames.size();
+
+            if (! last && (audioMs < windowMilliseconds || (int) (i - start) < windowBlocks))
+                continue;
+
+            const auto wallMs = std::max (times[i] - times[start], 1.0e-3);
+            const auto pace = audioMs / wallMs;
+
+            if (frames[i] > fromFrame && frames[start] <= toFrame)
+            {
+                if (slowest < 0.0)
+                    slowest = previous >= 0.0 ? std::min (previous, pace) : pace;
+                else
+                    slowest = std::min (slowest, pace);
+            }
+
+            previous = pace;
+            start = i;
+        }
+
+        return std::max (slowest, 0.0);
+    }
+
+private:
+    std::vector<int64_t> frames;
+    std::vector<double> times;
+    double limit = 0.0, rate = 0.0;
+};
