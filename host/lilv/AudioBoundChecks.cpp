@@ -379,8 +379,11 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
                     // The bound holds only while the blocks clearly outrun the clock: otherwise the
                     // plug-in leaves the work to its timer, in the timer's time. Then the sound must
                     // still come back: after the last change, in the render's tail however long the
-                    // timer takes; before it, nothing is due in audio.
-                    const auto pace = log.pace.slowestPace (on, on + frameOf (switchOnBound, rate), rate);
+                    // timer takes; before it, nothing is due in audio. The pace counts from the
+                    // render's start: a restart or settle the timer took on while the render was
+                    // slower may still hold the circuit once the blocks outrun the clock again, for
+                    // as long as the machine keeps the timer's thread off the processor.
+                    const auto pace = log.pace.slowestPace (0, on + frameOf (switchOnBound, rate), rate);
 
                     if (pace < BlockPace::clearlyFast)
                     {

@@ -15,8 +15,9 @@ namespace lilvhost
       that carries it or the next, compared with a free-wheeling render without the change.
     The plug-in keeps audio-clock deadlines only while its blocks outrun the clock. The audio thread
     notes when each block starts, and a bound is judged only for an event around which the render
-    ran at least BlockPace::clearlyFast times real time (from the window before it to the bound's
-    end). Elsewhere what holds at any pace is checked: the output is finite, the last switch-on of
+    ran at least BlockPace::clearlyFast times real time up to the bound's end (from the window
+    before a pot change; from the render's start for a switch-on, as the timer may still hold work
+    it took on while the render was slower). Elsewhere what holds at any pace is checked: the output is finite, the last switch-on of
     a scenario is heard again in the render's tail (60 s on the clock at the most), a pot change is
     heard before the render's end and not before its block; and a line says what was not judged.
     Prints one line per check and returns the number of checks that failed in any run. */

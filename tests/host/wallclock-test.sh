@@ -10,8 +10,8 @@
 #   without the change.
 # The plug-in keeps these bounds only while its blocks outrun the clock (more than twice real time);
 # at a slower pace the work is its timer's, in the timer's time. So each bound is judged only where
-# the render ran at least 3x real time from the window before the event to the bound's end (`render
-# --block-times`, `pace`); elsewhere the output must still be finite and a pot change must still be
+# the render ran at least 3x real time up to the bound's end, from the window before a pot change and
+# from the render's start for a switch-on (`render --block-times`, `pace`); elsewhere the output must still be finite and a pot change must still be
 # heard, not before its sample, and a line says what was not judged and at what pace. A run in
 # which no event could be judged says so and does not fail: the machine was too busy to judge.
 # To try the checks: PACE_LIMIT=X holds the renders to X times real time; SWITCH_ON_BOUND and
@@ -61,7 +61,10 @@ paced() {
 check_on() {
     local line
     samples=0
-    paced "$1, the switch-on" "$4" "$(awk -v s="$4" -v b="$bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')" || return 0
+    # From the render's start: work the timer took on while the render was slower may still hold the
+    # circuit when the blocks outrun the clock again, for as long as the machine keeps the timer off
+    # the processor.
+    paced "$1, the switch-on" 0 "$(awk -v s="$4" -v b="$bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')" || return 0
     line=$("$host" heard "$2" "$3" --from "$4" --to "$5")
     samples=$(sed -nE 's/.*\), ([0-9]+) samples after.*/\1/p' <<<"$line")
     if [ -z "$samples" ] || [ "$samples" -gt "$bound" ]; then
