@@ -16,6 +16,7 @@
 # and a line says the bound was not judged. PACE_LIMIT=X holds those renders to X times real time.
 set -euo pipefail
 host=$1 plugin=$2 work=$3 phrase_maker=$4
+. "$(dirname "$0")/pace.sh"
 pace_limit=${PACE_LIMIT:-0}
 mkdir -p "$work"
 cd "$work"
@@ -24,22 +25,8 @@ sox -q -n -r 48000 -c 1 -b 32 -e floating-point silence.wav trim 0 1
 sox -q silence.wav phrase.wav input.wav
 
 program6=(--set Program=0.5 --set gain=0.95 --set low=0.2 --set presence=0.6)
-failures=0 judged=0 not_judged=0
+failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# paced WHAT CHANGE-SECONDS: whether the last render (its block times in times.txt) clearly outran
-# the clock around the change, where the bound is judged; if not, says so.
-paced() {
-    local line
-    line=$("$host" pace times.txt --from "$2" --to "$(awk -v s="$2" 'BEGIN { printf "%.3f", s + 0.5 }')")
-    if grep -q "; judged" <<<"$line"; then
-        judged=$((judged + 1))
-        return 0
-    fi
-    not_judged=$((not_judged + 1))
-    echo "not judged: $1, ${line#pace: }"
-    return 1
-}
 
 # What holds at any pace: the output finite, and the effect heard again before the end of the file
 # (INPUT RENDER FROM-SECONDS WHAT).
@@ -80,7 +67,7 @@ for mode in offline not-offline; do
     for run in 1 2; do
         # From program 6 to program 0 at 1 s.
         "$host" render "$plugin" input.wav "to0-$mode-$run.wav" "${program6[@]}" --at 1 Program=0 "${flags[@]}" > /dev/null
-        if [ "$mode" = offline ] || paced "$mode, run $run, program 6 to 0 at 1 s" 1; then
+        if [ "$mode" = offline ] || paced "$mode, run $run, program 6 to 0 at 1 s" 1 1.5; then
             expect_program "to0-$mode-$run.wav" defaults.wav "$mode, run $run, program 6 to 0"
         else
             at_any_pace input.wav "to0-$mode-$run.wav" 1 "$mode, run $run, program 6 to 0"
@@ -89,7 +76,7 @@ for mode in offline not-offline; do
         # From program 0 to program 6 at 1 s, program 6's values set in the audio stream first.
         "$host" render "$plugin" input.wav "to6-$mode-$run.wav" --at 0 Program=0.5 --at 0.1 gain=0.95 --at 0.1 low=0.2 \
             --at 0.1 presence=0.6 --at 0.2 Program=0 --at 1 Program=0.5 "${flags[@]}" > /dev/null
-        if [ "$mode" = offline ] || paced "$mode, run $run, program 0 to 6 at 1 s" 1; then
+        if [ "$mode" = offline ] || paced "$mode, run $run, program 0 to 6 at 1 s" 1 1.5; then
             expect_program "to6-$mode-$run.wav" program6.wav "$mode, run $run, program 0 to 6"
         else
             at_any_pace input.wav "to6-$mode-$run.wav" 1 "$mode, run $run, program 0 to 6"
@@ -102,7 +89,7 @@ for mode in offline not-offline; do
     flags=()
     [ "$mode" = offline ] || flags=(--not-offline --block-times times.txt --pace-limit "$pace_limit")
     "$host" render "$plugin" phrase.wav "through-$mode.wav" "${program6[@]}" --at 1.2 Program=0 "${flags[@]}" > /dev/null
-    if [ "$mode" = offline ] || paced "$mode, phrase playing, program 6 to 0 at 1.2 s" 1.2; then
+    if [ "$mode" = offline ] || paced "$mode, phrase playing, program 6 to 0 at 1.2 s" 1.2 1.7; then
         heard=$("$host" heard phrase.wav "through-$mode.wav" --from 1.2)
         grep -q ", 0 samples after the window's start$" <<<"$heard" || fail "$mode, phrase playing: $heard"
     else
@@ -116,11 +103,11 @@ for direction in to0 to6; do
         || fail "two offline renders ($direction) differ: $(tr '\n' ' ' < compare.txt)"
 done
 
-if [ "$judged" -eq 0 ]; then
+if [ "$judged_events" -eq 0 ]; then
     echo "NO BOUND JUDGED in the renders not declared offline: none clearly outran the clock (3x real time)" \
         "around its program change; the machine was too busy to judge ($not_judged changes)"
 else
-    echo "not declared offline: $judged program change(s) judged, $not_judged not judged (below 3x real time around them)"
+    echo "not declared offline: $judged_events program change(s) judged, $not_judged not judged (below 3x real time around them)"
 fi
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

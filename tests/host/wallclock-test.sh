@@ -18,6 +18,7 @@
 # POT_BOUND (samples) tighten the bounds.
 set -euo pipefail
 host=$1 plugin=$2 work=$3
+. "$(dirname "$0")/pace.sh"
 runs=5
 rate=48000
 bound=${SWITCH_ON_BOUND:-28800}    # 0.6 s
@@ -30,7 +31,7 @@ cd "$work"
 sox -q -n -r "$rate" -c 2 -b 32 -e floating-point short.wav synth 2.5 sine 110 sine 165 gain -6
 sox -q -n -r "$rate" -c 2 -b 32 -e floating-point long.wav synth 17.2 sine 110 sine 165 gain -6
 
-failures=0 judged_events=0 not_judged=0
+failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # render IN OUT [OPTION]...: the clock at each block's start in times.txt.
@@ -42,20 +43,6 @@ finite() {
     grep -q "non-finite samples: 0 in A, 0 in B" compare.txt || fail "$3: output not finite: $(tr '\n' ' ' < compare.txt)"
 }
 
-# paced WHAT FROM-SECONDS TO-SECONDS: whether the last render clearly outran the clock from the
-# window before FROM to TO, where the bound is judged; if not, says so.
-paced() {
-    local line
-    line=$("$host" pace times.txt --from "$2" --to "$3")
-    if grep -q "; judged" <<<"$line"; then
-        judged_events=$((judged_events + 1))
-        return 0
-    fi
-    not_judged=$((not_judged + 1))
-    echo "not judged: $1 at $2 s, ${line#pace: }"
-    return 1
-}
-
 # check_on NAME IN OUT SWITCH-ON-SECONDS WINDOW-END-SECONDS: sets `samples`, the samples from the
 # switch-on to where the effect is heard (0 when the bound was not judged).
 check_on() {
@@ -64,7 +51,7 @@ check_on() {
     # From the render's start: work the timer took on while the render was slower may still hold the
     # circuit when the blocks outrun the clock again, for as long as the machine keeps the timer off
     # the processor.
-    paced "$1, the switch-on" 0 "$(awk -v s="$4" -v b="$bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')" || return 0
+    paced "$1, the switch-on at $4 s" 0 "$(awk -v s="$4" -v b="$bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')" || return 0
     line=$("$host" heard "$2" "$3" --from "$4" --to "$5")
     samples=$(sed -nE 's/.*\), ([0-9]+) samples after.*/\1/p' <<<"$line")
     if [ -z "$samples" ] || [ "$samples" -gt "$bound" ]; then
@@ -127,7 +114,7 @@ for ((run = 1; run <= runs; run++)); do
             fail "run $run, $pot at $change s: never heard"
         elif [ "$line" -lt "$first" ]; then
             fail "run $run, $pot at $change s (sample $first): heard at sample $line, before the change"
-        elif ! paced "run $run, $pot" "$change" "$(awk -v s="$change" -v b="$pot_bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')"; then
+        elif ! paced "run $run, $pot at $change s" "$change" "$(awk -v s="$change" -v b="$pot_bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')"; then
             echo "run $run, $pot at $change s: heard from sample $line ($((line - first)) after the change; bound not judged)"
         elif [ "$line" -ge $((first + pot_bound)) ]; then
             fail "run $run, $pot at $change s (sample $first): first heard at sample $line, beyond $pot_bound samples"
