@@ -503,16 +503,35 @@ int runCompare (const juce::StringArray& args)
 }
 
 //==============================================================================
+/** A command that reads a window of audio files: its arguments, and the window in seconds (--from,
+    0 when not given, to --to, the end when not given). Empty, with the fault reported, on misuse. */
+struct WindowCommand
+{
+    CommandArguments arguments;
+    double from = 0.0, to = HUGE_VAL;
+};
+
+static std::optional<WindowCommand> parseWindowCommand (const juce::String& command, const juce::String& synopsis,
+                                                        const juce::StringArray& args, int positionals)
+{
+    const auto arguments = parseCommand (command, synopsis, args, { { "--from", 1 }, { "--to", 1 } }, positionals);
+    const auto from = arguments ? numberOption (command, *arguments, "--from", "SECONDS", 0.0, HUGE_VAL, false, 0.0) : std::nullopt;
+    const auto to = from ? numberOption (command, *arguments, "--to", "SECONDS", 0.0, HUGE_VAL, false, HUGE_VAL) : std::nullopt;
+    if (! to)
+        return std::nullopt;
+
+    return WindowCommand { *arguments, *from, *to };
+}
+
+//==============================================================================
 int runSteps (const juce::StringArray& args)
 {
-    const auto arguments = parseCommand ("steps", Synopsis::steps, args, { { "--from", 1 }, { "--to", 1 } }, 1);
-    const auto from = arguments ? numberOption ("steps", *arguments, "--from", "SECONDS", 0.0, HUGE_VAL, false, 0.0) : std::nullopt;
-    const auto to = from ? numberOption ("steps", *arguments, "--to", "SECONDS", 0.0, HUGE_VAL, false, HUGE_VAL) : std::nullopt;
-    if (! to)
+    const auto window = parseWindowCommand ("steps", Synopsis::steps, args, 1);
+    if (! window)
         return ExitCode::usage;
 
-    const auto& parsed = *arguments;
-    const double bounds[2] = { *from, *to };
+    const auto& parsed = window->arguments;
+    const double bounds[2] = { window->from, window->to };
     juce::String error;
 
     AudioFileContents file;
@@ -548,13 +567,11 @@ int runSteps (const juce::StringArray& args)
 //==============================================================================
 int runHeard (const juce::StringArray& args)
 {
-    const auto arguments = parseCommand ("heard", Synopsis::heard, args, { { "--from", 1 }, { "--to", 1 } }, 2);
-    const auto from = arguments ? numberOption ("heard", *arguments, "--from", "SECONDS", 0.0, HUGE_VAL, false, 0.0) : std::nullopt;
-    const auto to = from ? numberOption ("heard", *arguments, "--to", "SECONDS", 0.0, HUGE_VAL, false, HUGE_VAL) : std::nullopt;
-    if (! to)
+    const auto window = parseWindowCommand ("heard", Synopsis::heard, args, 2);
+    if (! window)
         return ExitCode::usage;
 
-    const auto& parsed = *arguments;
+    const auto& parsed = window->arguments;
     juce::String error;
 
     AudioFileContents files[2];
@@ -571,8 +588,8 @@ int runHeard (const juce::StringArray& args)
                             + ": their channels, lengths or sample rates differ");
 
     const auto rate = files[0].sampleRate;
-    const auto first = (int) std::min ((double) input.getNumSamples(), std::ceil (*from * rate));
-    const auto last = (int) std::min ((double) input.getNumSamples(), std::ceil (*to * rate));
+    const auto first = (int) std::min ((double) input.getNumSamples(), std::ceil (window->from * rate));
+    const auto last = (int) std::min ((double) input.getNumSamples(), std::ceil (window->to * rate));
 
     if (first >= last)
         return reportError ("heard: the window holds no sample of " + parsed.positional[1], ExitCode::usage);
@@ -612,13 +629,11 @@ int runHeard (const juce::StringArray& args)
 //==============================================================================
 int runPace (const juce::StringArray& args)
 {
-    const auto arguments = parseCommand ("pace", Synopsis::pace, args, { { "--from", 1 }, { "--to", 1 } }, 1);
-    const auto from = arguments ? numberOption ("pace", *arguments, "--from", "SECONDS", 0.0, HUGE_VAL, false, 0.0) : std::nullopt;
-    const auto to = from ? numberOption ("pace", *arguments, "--to", "SECONDS", 0.0, HUGE_VAL, false, HUGE_VAL) : std::nullopt;
-    if (! to)
+    const auto window = parseWindowCommand ("pace", Synopsis::pace, args, 1);
+    if (! window)
         return ExitCode::usage;
 
-    const auto file = fileArgument (arguments->positional[0]);
+    const auto file = fileArgument (window->arguments.positional[0]);
     if (! file.existsAsFile() || file.getSize() > 64 * 1024 * 1024)
         return reportError ("pace: " + file.getFullPathName() + " is not a block-times file render wrote");
 
@@ -643,8 +658,8 @@ int runPace (const juce::StringArray& args)
         return reportError ("pace: " + file.getFullPathName() + " is not a block-times file render wrote");
 
     const auto end = pace.getFrames().back();
-    const auto first = std::min<int64_t> (end, std::llround (*from * rate));
-    const auto last = std::min<int64_t> (end, std::llround (std::min (*to, 1.0e9) * rate));
+    const auto first = std::min<int64_t> (end, std::llround (window->from * rate));
+    const auto last = std::min<int64_t> (end, std::llround (std::min (window->to, 1.0e9) * rate));
     const auto slowest = pace.slowestPace (first, std::max (first, last), rate);
 
     std::cout << "pace: " << juce::String (slowest, 1) << "x real time at the slowest from the window before "
