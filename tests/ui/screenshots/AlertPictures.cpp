@@ -3,6 +3,7 @@
 // OUTDIR/alert-NAME@2x.png. scripts/screenshots.sh runs it under Xvfb.
 #include "Alerts.h"
 #include "LookAndFeel.h"
+#include "PictureProgram.h"
 
 #include <iostream>
 
@@ -14,31 +15,8 @@ struct Box
     std::function<void()> show;
 };
 
-bool writePicture (const juce::Image& picture, const juce::File& file)
+int drawBoxes (const juce::File& folder)
 {
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, stream);
-}
-
-juce::JUCEApplicationBase* createNoApplication()
-{
-    return nullptr;
-}
-} // namespace
-
-int main (int argc, char** argv)
-{
-    if (argc != 2)
-    {
-        std::cerr << "usage: lowgrinder_alert_pictures OUTDIR\n";
-        return 2;
-    }
-
-    // A standalone app gets JUCE's X error handlers (each box is a desktop window).
-    juce::JUCEApplicationBase::createInstance = &createNoApplication;
-    juce::ScopedJuceInitialiser_GUI juce;
-
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         std::cerr << "lowgrinder_alert_pictures needs a display\n";
@@ -63,7 +41,6 @@ int main (int argc, char** argv)
         { "overwrite", [] { Morvex::confirmPresetOverwrite ("Fat and Bright", nullptr, {}); } },
     };
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     folder.createDirectory();
     auto* modal = juce::ModalComponentManager::getInstance();
     int failures = 0;
@@ -84,7 +61,7 @@ int main (int argc, char** argv)
         {
             const auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, (float) scale);
             const auto file = folder.getChildFile (juce::String ("alert-") + box.name + (scale == 1 ? "" : "@2x") + ".png");
-            if (! writePicture (picture, file))
+            if (! PictureProgram::writePicture (picture, file))
             {
                 std::cerr << "cannot write " << file.getFullPathName() << "\n";
                 ++failures;
@@ -97,4 +74,10 @@ int main (int argc, char** argv)
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    return PictureProgram::run (argc, argv, "lowgrinder_alert_pictures OUTDIR", [] (const juce::File& folder) { return drawBoxes (folder); });
 }

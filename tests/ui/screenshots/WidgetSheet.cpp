@@ -9,6 +9,7 @@
 #include "LowgrinderArtwork.h"
 #include "PedalLayout.h"
 #include "PeripherySheet.h"
+#include "PictureProgram.h"
 #include "SharedConstants.h"
 #include "SvgButtons.h"
 
@@ -367,23 +368,8 @@ juce::Image pictureOfTheOverwriteQuestion()
     return picture;
 }
 
-juce::JUCEApplicationBase* createNoApplication()
+int drawSheet (const juce::File& out)
 {
-    return nullptr;
-}
-} // namespace
-
-int main (int argc, char** argv)
-{
-    if (argc != 2)
-    {
-        std::cerr << "usage: lowgrinder_widget_sheet OUT.png\n";
-        return 2;
-    }
-
-    // A standalone app gets JUCE's X error handlers (the alert box is a desktop window).
-    juce::JUCEApplicationBase::createInstance = &createNoApplication;
-    juce::ScopedJuceInitialiser_GUI juce;
 
     Morvex::LookAndFeel defaultLookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&defaultLookAndFeel);
@@ -409,11 +395,8 @@ int main (int argc, char** argv)
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
-    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     out.getParentDirectory().createDirectory();
-    out.deleteFile();
-    juce::FileOutputStream stream (out);
-    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (sheetPicture, stream))
+    if (! PictureProgram::writePicture (sheetPicture, out))
     {
         std::cerr << "cannot write " << out.getFullPathName() << "\n";
         return 1;
@@ -421,4 +404,10 @@ int main (int argc, char** argv)
 
     std::cout << out.getFullPathName() << "\n";
     return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    return PictureProgram::run (argc, argv, "lowgrinder_widget_sheet OUT.png", [] (const juce::File& out) { return drawSheet (out); });
 }
