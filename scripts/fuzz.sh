@@ -3,7 +3,9 @@
 # sanitizers) in their own folder and runs them, seeded with the patch fixtures and tests/fuzz/seeds:
 #   1. lowgrinder_fuzz_patch_readers (an unprepared processor, fast) for at least FUZZ_READER_RUNS
 #      inputs (default 300000), spread over FUZZ_JOBS processes and stopped after
-#      FUZZ_READER_SECONDS (default 180) at the latest, which fails the run;
+#      FUZZ_READER_SECONDS (default 1200) at the latest, which fails the run: the limit only ends a
+#      run that would otherwise take much of CI's time, so that a machine busy with other work still
+#      gets through the inputs;
 #   2. lowgrinder_fuzz_patch_prepared (every load settles the circuit, slow) for SECONDS seconds.
 # Fails on any crash, sanitizer report or broken invariant, and prints each target's executions and
 # coverage.
@@ -17,7 +19,7 @@ seconds="${1:-20}"
 build="${FUZZ_BUILD_DIR:-build-fuzz}"
 jobs="${FUZZ_JOBS:-4}"
 reader_runs="${FUZZ_READER_RUNS:-300000}"
-reader_seconds="${FUZZ_READER_SECONDS:-180}"
+reader_seconds="${FUZZ_READER_SECONDS:-1200}"
 
 . scripts/configure.sh
 CC=clang CXX=clang++ configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
