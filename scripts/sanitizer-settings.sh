@@ -16,10 +16,13 @@ sanitizer_common_targets=(lowgrinder_dsp_tests lowgrinder_processor_tests lowgri
 # server for each GUI test case. Of the host tests, the battery runs here: the renders, the editor
 # pictures and size menus (hostile home folders included; their readers run under the sanitizers in
 # the unit tests) and the command-line table add nothing under a sanitizer, jalv can't load a library
-# built with one, and installing is the release build's.
+# built with one, and installing is the release build's. The lilv host's audio-clock bounds are
+# the release build's too: on a machine busy with other work a sanitizer's render seldom outruns the
+# clock, so little is judged, and its tails wait on a timer the load and the sanitizer starve alike;
+# the factor changes' paths still run here.
 asan_targets=(lowgrinder_artwork_tests lowgrinder_gui_tests TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2 lowgrinder_host
     lowgrinder_lilv_host lowgrinder_lilv_values_tests lowgrinder_lv2_library_tests)
-asan_skip='^(host\.((VST3|LV2)\.(info|render|clicks|offline|wallclock|programs|editor_command|hostile_files|editor_menu_sizes|jalv_menu_sizes)|errors|lv2-metadata-step)|install\..*)$'
+asan_skip='^(host\.((VST3|LV2)\.(info|render|clicks|offline|wallclock|programs|editor_command|hostile_files|editor_menu_sizes|jalv_menu_sizes)|errors|lv2-metadata-step)|lilv\.audio-bounds|install\..*)$'
 
 # The plug-in bundles are not built in the ThreadSanitizer build, so the tests that load or install
 # them are left out.
