@@ -29,8 +29,22 @@ trap cleanup EXIT
 jack_wait -w -t 60 > /dev/null 2>&1 || { echo "FAIL: the JACK server did not start within 60 s: $(cat "$out/jackd.log")"; exit 1; }
 
 uri=$(sed -n 's/^<\([^>]*\)>$/\1/p' "$bundle/manifest.ttl" | head -1)
-LV2_PATH=$(dirname "$bundle") jalv.gtk3 "$uri" > "$out/jalv.log" 2>&1 &
-jalv_pid=$!
+# jalv's GTK start on a loaded machine has been seen to fail to open the display once ("Cannot open
+# display", then a crash, before any window): it is started again, saying so, up to three times.
+for try in 1 2 3; do
+    LV2_PATH=$(dirname "$bundle") jalv.gtk3 "$uri" > "$out/jalv.log" 2>&1 &
+    jalv_pid=$!
+    by=$(($(date +%s) + 30))
+    while kill -0 "$jalv_pid" 2> /dev/null && ! xdotool search --name '^Tonvale Lowgrinder$' > /dev/null 2>&1 \
+        && [ "$(date +%s)" -le "$by" ]; do
+        sleep 0.2
+    done
+    kill -0 "$jalv_pid" 2> /dev/null && break
+    wait "$jalv_pid" 2> /dev/null
+    echo "jalv.gtk3 stopped before it showed a window (start $try): $(cat "$out/jalv.log")"
+    jalv_pid=
+    grep -q "Cannot open display" "$out/jalv.log" || break
+done
 
 # The deepest window inside jalv's window: the plug-in's, as "WIDTH HEIGHT X Y" on the screen.
 plugin_window() {
