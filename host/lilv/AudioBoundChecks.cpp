@@ -1,6 +1,7 @@
 #include "AudioBoundChecks.h"
 
 #include "LilvSession.h"
+#include "TestSignal.h"
 
 #include "../BlockPace.h"
 
@@ -15,7 +16,6 @@ namespace lilvhost
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 /** How long the sound may take to come back after the scenario's end, where the render was not
     clearly fast, in seconds on the clock: the plug-in's timer runs late on a busy machine. */
@@ -36,23 +36,14 @@ struct Audio
     std::vector<float> left, right;
 };
 
-/** A bass pair and a tone above it, a little different on the right: frame n. */
-void testSample (int64_t n, double rate, float& left, float& right)
-{
-    const double t = (double) n / rate;
-    left = (float) (0.25 * std::sin (2 * pi * 110 * t) + 0.2 * std::sin (2 * pi * 165 * t) + 0.1 * std::sin (2 * pi * 1234 * t));
-    right = (float) (0.25 * std::sin (2 * pi * 110 * t + 0.3) + 0.2 * std::sin (2 * pi * 165 * t)
-                     + 0.1 * std::sin (2 * pi * 1234 * t + 1.0));
-}
-
-Audio testSignal (int64_t frames, double rate)
+Audio testInput (int64_t frames, double rate)
 {
     Audio a;
     a.left.resize ((size_t) frames);
     a.right.resize ((size_t) frames);
 
     for (int64_t n = 0; n < frames; ++n)
-        testSample (n, rate, a.left[(size_t) n], a.right[(size_t) n]);
+        testSignal (rate, n, a.left[(size_t) n], a.right[(size_t) n]);
 
     return a;
 }
@@ -121,7 +112,6 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
     {
         session.setFreeWheeling (freeWheeling);
         size_t next = 0;
-        const auto started = BlockPace::nowMilliseconds();
 
         const auto holdPace = [&] (int64_t frame) { log.pace.holdTo (frame); };
 
@@ -148,13 +138,15 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
         if (! untilHeard)
             return;
 
-        const auto deadline = started + tailDeadlineSeconds * 1000.0;
+        // The tail's own time: however long the scenario took, the timer gets the whole deadline
+        // after it, and at least one tail block is heard.
+        const auto deadline = BlockPace::nowMilliseconds() + tailDeadlineSeconds * 1000.0;
         int64_t heardRun = 0, rawRun = 0, silentRun = 0, position = end;
         const std::vector<PatchSet> none;
 
         while (heardRun < frameOf (0.25, rate))
         {
-            if (BlockPace::nowMilliseconds() > deadline)
+            if (position > end && BlockPace::nowMilliseconds() > deadline)
             {
                 log.tailFrames = -1;
                 return;
@@ -167,7 +159,7 @@ bool render (const std::string& uri, double rate, uint32_t block, const Audio& i
 
             for (uint32_t n = 0; n < block; ++n)
             {
-                testSample (position + n, rate, tailLeft[n], tailRight[n]);
+                testSignal (rate, position + n, tailLeft[n], tailRight[n]);
                 tailInLeft[n] = tailLeft[n];
                 tailInRight[n] = tailRight[n];
             }
@@ -337,7 +329,7 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
                 continue;
 
             const auto frames = frameOf (scenario.seconds, rate);
-            const auto input = testSignal (frames, rate);
+            const auto input = testInput (frames, rate);
             Worst worst;
 
             for (int run = 0; run < runs; ++run)
@@ -434,7 +426,7 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
 
     const PotChange pots[] = { { "gain", 0.1f }, { "low", 0.9f }, { "high", 0.2f }, { "presence", 0.8f }, { "level", 0.2f } };
     const auto frames = (int64_t) (40 + 16) * block;
-    const auto input = testSignal (frames, rate);
+    const auto input = testInput (frames, rate);
     Audio reference;
     RenderLog referenceLog;
 

@@ -8,6 +8,7 @@
 
 #include "AudioBoundChecks.h"
 #include "LilvSession.h"
+#include "TestSignal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +27,6 @@ using namespace lilvhost;
 namespace
 {
 constexpr const char* defaultUri = "https://morvex.example/plugins/tonvale-lowgrinder";
-constexpr double pi = 3.14159265358979323846;
 
 const char* const usage =
     "usage: lowgrinder-lilv-host [options]\n"
@@ -41,7 +41,8 @@ const char* const usage =
     "                          to it again at block boundaries, with other parameters set between\n"
     "  --segment S             seconds between the scenario's factor changes (1.0); unless the\n"
     "                          render is free-wheeling, a change also waits until the sound after\n"
-    "                          the one before has come back (60 s on the clock at the most)\n"
+    "                          the one before has come back (60 s on the clock or 300 s of\n"
+    "                          audio at the most)\n"
     "  --at SECONDS NAME=VALUE a patch:Set at that time (VALUE in the parameter's own range)\n"
     "  --seconds S             length of the render (default: the end of the scenario)\n"
     "  --out FILE.wav          write the output (32-bit float)\n"
@@ -265,15 +266,6 @@ struct Render
     bool gaveUp = false;      // a factor change went out without the sound back from the one before
 };
 
-/** The test signal at one frame: a bass pair and a tone above it, a little different on the right. */
-void testSignal (double rate, int64_t n, float& left, float& right)
-{
-    const double t = (double) n / rate;
-    left = (float) (0.25 * std::sin (2 * pi * 110 * t) + 0.2 * std::sin (2 * pi * 165 * t) + 0.1 * std::sin (2 * pi * 1234 * t));
-    right = (float) (0.25 * std::sin (2 * pi * 110 * t + 0.3) + 0.2 * std::sin (2 * pi * 165 * t)
-                     + 0.1 * std::sin (2 * pi * 1234 * t + 1.0));
-}
-
 /** Where the sound is after a factor change, followed block by block: the change fades the sound
     out to exact zeros, and the restart (the timer's work at real-time pace) brings it back. */
 class SoundWatch
@@ -334,6 +326,7 @@ Render render (const Options& o, const std::vector<Event>& events, int64_t end)
         int64_t delay = 0, length = end;
         SoundWatch watch;
         auto waitingSince = std::chrono::steady_clock::now();
+        int64_t waitingFrom = 0;
         bool waiting = false;
 
         for (int64_t position = 0; position < length; position += o.block)
@@ -353,10 +346,14 @@ Render render (const Options& o, const std::vector<Event>& events, int64_t end)
                     {
                         waiting = true;
                         waitingSince = std::chrono::steady_clock::now();
+                        waitingFrom = position;
                     }
 
-                    // A deadline for reporting a sound that never comes back, not a bound.
-                    if (std::chrono::steady_clock::now() - waitingSince < std::chrono::seconds (60))
+                    // Deadlines for reporting a sound that never comes back, not bounds: on the
+                    // clock, and in audio, so that a fast render keeps what it holds in memory
+                    // bounded (a restart is the audio thread's own while the blocks outrun the clock).
+                    if (std::chrono::steady_clock::now() - waitingSince < std::chrono::seconds (60)
+                        && position - waitingFrom < (int64_t) (300.0 * o.rate))
                     {
                         // To the next block, and everything after it with it.
                         const auto held = position + frames - (e.frame + delay);
@@ -544,7 +541,7 @@ int main (int argc, char** argv)
 
     if (first.gaveUp)
     {
-        std::printf ("FAIL a factor change went out after 60 s on the clock without the sound back from the one before\n");
+        std::printf ("FAIL a factor change went out after 60 s on the clock or 300 s of audio without the sound back from the one before\n");
         ++failures;
     }
 
