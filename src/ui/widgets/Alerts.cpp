@@ -289,6 +289,21 @@ void AlertBox::lookAndFeelChanged()
 }
 
 //==============================================================================
+juce::KeyPress buttonLetter (const juce::StringArray& buttonTexts, int index)
+{
+    const auto letterOf = [] (const juce::String& text) { return juce::CharacterFunctions::toLowerCase (text[0]); };
+    const auto letter = letterOf (buttonTexts[index]);
+
+    if (letter == 0)
+        return {};
+
+    for (int i = 0; i < buttonTexts.size(); ++i)
+        if (i != index && letterOf (buttonTexts[i]) == letter)
+            return {};
+
+    return juce::KeyPress ((int) letter, 0, 0);
+}
+
 AlertPresenter setAlertPresenter (AlertPresenter presenter)
 {
     return std::exchange (currentPresenter(), std::move (presenter));
@@ -307,11 +322,16 @@ void showAlertWindow (const juce::MessageBoxOptions& options, std::function<void
 
     auto pressed = std::make_shared<int> (-1);
 
+    juce::StringArray texts;
+
     for (int i = 0; i < options.getNumButtons(); ++i)
+        texts.add (options.getButtonText (i));
+
+    for (int i = 0; i < texts.size(); ++i)
     {
         const auto returnValue = i + 1;
-        box->addButton (options.getButtonText (i), returnValue,
-                        i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress());
+        box->addButton (texts[i], returnValue, i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
+                        buttonLetter (texts, i));
 
         for (auto* child : box->getChildren())
         {

@@ -65,6 +65,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (AlertBox)
 };
 
+/** The key that presses a box's button besides Return or Escape: its text's first letter (Y for
+    YES), or none when another of the box's buttons starts with the same letter. */
+juce::KeyPress buttonLetter (const juce::StringArray& buttonTexts, int index);
+
 /** The result a box reports when it was closed without a button press. */
 inline constexpr int alertDismissedResult = 1;
 
@@ -75,7 +79,8 @@ using AlertPresenter = std::function<void (const juce::MessageBoxOptions&, std::
     default box. Returns the presenter that was in place. Message thread only. */
 AlertPresenter setAlertPresenter (AlertPresenter presenter);
 
-/** Shows the box as a JUCE alert window: the first button answers to Return, and the callback gets
+/** Shows the box as a JUCE alert window: the first button answers to Return, each button to its
+    letter (buttonLetter), and the callback gets
     the pressed button's index, or alertDismissedResult when the box closes in any other way. */
 void showAlertWindow (const juce::MessageBoxOptions& options, std::function<void (int)> callback);
 

@@ -376,8 +376,11 @@ juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, co
     auto* box = new AlertBox (title, message, iconType, associatedComponent);
 
     // The framework's own boxes: one button answers 0; of two or three, the first answers 1, the
-    // second 2 (or 0 when it is the last), the last 0, which Escape presses too.
+    // second 2 (or 0 when it is the last), the last 0, which Escape presses too. The first two also
+    // answer to their first letter (Y and N), unless both start alike.
     const juce::KeyPress returnKey (juce::KeyPress::returnKey), escapeKey (juce::KeyPress::escapeKey);
+    const juce::StringArray firstTwo { button1, button2 };
+    const auto letter1 = buttonLetter (firstTwo, 0), letter2 = buttonLetter (firstTwo, 1);
 
     if (numButtons == 1)
     {
@@ -385,13 +388,13 @@ juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, co
     }
     else if (numButtons == 2)
     {
-        box->addButton (button1, 1, returnKey);
-        box->addButton (button2, 0, escapeKey);
+        box->addButton (button1, 1, returnKey, letter1);
+        box->addButton (button2, 0, escapeKey, letter2);
     }
     else if (numButtons == 3)
     {
-        box->addButton (button1, 1, returnKey);
-        box->addButton (button2, 2);
+        box->addButton (button1, 1, returnKey, letter1);
+        box->addButton (button2, 2, letter2);
         box->addButton (button3, 0, escapeKey);
     }
 

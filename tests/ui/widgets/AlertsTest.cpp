@@ -160,13 +160,15 @@ protected:
 
 TEST_F (AlertWindows, OnlyAnExplicitYesAnswersYes)
 {
-    enum class Close { clickYes, clickNo, returnKey, escapeKey, forcedZero, forcedOne, forcedTwo };
+    enum class Close { clickYes, clickNo, returnKey, escapeKey, yKey, nKey, forcedZero, forcedOne, forcedTwo };
     struct Case { const char* name; Close close; int expected; };
     const Case cases[] = {
         { "YES clicked", Close::clickYes, 0 },
         { "NO clicked", Close::clickNo, 1 },
         { "Return (the YES button's key)", Close::returnKey, 0 },
         { "Escape", Close::escapeKey, 1 },
+        { "Y (YES's letter)", Close::yKey, 0 },
+        { "N (NO's letter)", Close::nKey, 1 },
         { "modal state ended with 0", Close::forcedZero, 1 },
         { "modal state ended with 1", Close::forcedOne, 1 },
         { "modal state ended with 2", Close::forcedTwo, 1 },
@@ -191,6 +193,8 @@ TEST_F (AlertWindows, OnlyAnExplicitYesAnswersYes)
             case Close::clickNo: boxInput.click (*buttonOf (*box, "NO")); break;
             case Close::returnKey: boxInput.pressKey (juce::KeyPress (juce::KeyPress::returnKey)); break;
             case Close::escapeKey: boxInput.pressKey (juce::KeyPress (juce::KeyPress::escapeKey)); break;
+            case Close::yKey: boxInput.pressKey (juce::KeyPress ('y')); break;
+            case Close::nKey: boxInput.pressKey (juce::KeyPress ('n')); break;
             case Close::forcedZero: box->exitModalState (0); break;
             case Close::forcedOne: box->exitModalState (1); break;
             case Close::forcedTwo: box->exitModalState (2); break;
