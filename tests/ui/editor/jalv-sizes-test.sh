@@ -92,8 +92,12 @@ count
 
 # item, the width and height it asks for
 while read -r item width height; do
-    before="$w x $h"
     count
+    # Where the window is now: a busy machine may carry a resize out (or jalv undo one) after the
+    # window looked settled, and the click must find the button where it is.
+    settle 60 || { fail "before \"Resize to $item\" the window did not keep one size for two seconds within 60 s"; break; }
+    read -r w h x y <<< "$settled"
+    before="$w x $h"
     # The menu button is at (115, 15) in an editor 650 wide.
     if ! "$host" menu $((x + 115 * w / 650)) $((y + 15 * w / 650)) "Resize to $item" > "$out/menu.log" 2>&1; then
         fail "from $before, \"Resize to $item\": $(cat "$out/menu.log") (is the editor as large as its window?)"
