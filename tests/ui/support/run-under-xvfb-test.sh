@@ -108,13 +108,15 @@ echo \$\$ >> "$scratch/silent-pids"
 exec sleep 100000
 EOF
 chmod +x "$scratch/silent-server"
+: > "$scratch/silent-pids"
 LOWGRINDER_XVFB="$scratch/silent-server" LOWGRINDER_XVFB_PATIENCE=1 LOWGRINDER_XVFB_TRIES=3 \
     "$runner" touch "$scratch/ran" > /dev/null 2> "$scratch/silent.err"
 status=$?
 [ $status -eq 125 ] || fail "no server came up: exit status $status, expected 125"
 [ ! -e "$scratch/ran" ] || fail "the command ran without a server"
+# (Whether a stand-in got to print its line within that second is the machine's business; the
+# server's log shown is checked with the flaky server above.)
 [ "$(grep -c 'did not report a display within 1 s' "$scratch/silent.err")" -eq 3 ] \
-    && [ "$(grep -c 'silent server [0-9]* started' "$scratch/silent.err")" -eq 3 ] \
     && grep -q 'no X server started after 3 tries' "$scratch/silent.err" \
     || fail "three silent servers, not told as such: $(cat "$scratch/silent.err")"
 while read -r pid; do
