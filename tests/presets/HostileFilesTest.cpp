@@ -533,8 +533,12 @@ TEST (FactoryPresetInstall, APresetTheUserDeletedStaysDeletedWhenTheSettingsCann
             EXPECT_NE (settings.settingsProblem, "") << kind.name;
 
             for (const auto& name : bank)
+            {
                 if (name != "Init.zorta")
+                {
                     EXPECT_EQ (stateOf (name), "complete") << name << ", " << kind.name;
+                }
+            }
         }
 
         // Into a folder that is gone, the bank is still copied whole.
