@@ -98,10 +98,6 @@ void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>
                    const std::vector<TimedChange>& changes, const std::function<void (const TimedChange&)>& onApplied,
                    BlockPace* pace)
 {
-    // A block ends at every change besides every blockSize samples.
-    if (pace != nullptr)
-        pace->reserve ((size_t) (audio.getNumSamples() / std::max (1, blockSize)) + changes.size() + 2);
-
     AutomationThread automation (onApplied);
     std::atomic<bool> finished { false };
     RenderPlayHead playHead (instance.getSampleRate());

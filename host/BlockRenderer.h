@@ -22,7 +22,8 @@ struct TimedChange
     waits until the automation thread has set the value, then goes on, so every change lands on its
     own sample on every run. Changes must be sorted by sample. The host's transport plays meanwhile,
     from the audio's first sample. With pace, the audio thread notes the clock at the start of every
-    block (and once at the end), without allocating. */
+    block (and once at the end), without allocating: reserve it for every block first (a block ends
+    at every change besides every blockSize samples). */
 void renderBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& audio, int blockSize,
                    const std::vector<TimedChange>& changes = {},
                    const std::function<void (const TimedChange&)>& onApplied = {}, BlockPace* pace = nullptr);

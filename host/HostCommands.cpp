@@ -361,10 +361,18 @@ int runRender (const juce::StringArray& args)
     // declared, where the restart may wait half a second of audio for the plug-in's timer.
     juce::AudioBuffer<float> preRoll (channels, (int) ((declaredOffline ? 1.0 : 2.0) * preRollSeconds * sampleRate));
     preRoll.clear();
-    renderBlocks (*instance, preRoll, hostBlockSize);
 
+    // The block times from the pre-roll's first block on, counted from the file's first sample: the
+    // plug-in's pace windows run on from there, and what its timer took on while the pre-roll was
+    // slow may still hold the circuit in the file.
+    const auto blocksIn = [] (int samples) { return (size_t) ((samples + hostBlockSize - 1) / hostBlockSize); };
     BlockPace pace;
+    pace.reserve (blocksIn (preRoll.getNumSamples()) + blocksIn (numSamples) + changes.size() + 2);
     pace.setLimit (*paceLimit, sampleRate);
+    pace.countFrom (-(int64_t) preRoll.getNumSamples());
+    renderBlocks (*instance, preRoll, hostBlockSize, {}, {}, &pace);
+
+    pace.countFrom (0);
     renderBlocks (
         *instance, audio, hostBlockSize, changes,
         [&] (const TimedChange& change)
@@ -379,8 +387,8 @@ int runRender (const juce::StringArray& args)
     if (blockTimesOption != nullptr)
     {
         juce::String text;
-        text << "# " << juce::String (sampleRate, 0) << " Hz: the sample each block of the file started at and the clock then, "
-             << "in ms; the last line the file's end\n";
+        text << "# " << juce::String (sampleRate, 0) << " Hz: the sample each block started at, counted from the file's first "
+             << "(the pre-roll's below 0), and the clock then, in ms; the last line the file's end\n";
         for (size_t i = 0; i < pace.getFrames().size(); ++i)
             text << juce::String (pace.getFrames()[i]) << " " << juce::String (pace.getTimes()[i], 3) << "\n";
 
@@ -657,13 +665,17 @@ int runPace (const juce::StringArray& args)
     if (! (rate > 0.0) || pace.getFrames().size() < 2)
         return reportError ("pace: " + file.getFullPathName() + " is not a block-times file render wrote");
 
+    // Without --from, from the render's first block: the pre-roll's, before the file's sample 0.
+    const auto fromStart = std::none_of (window->arguments.options.begin(), window->arguments.options.end(),
+                                         [] (const auto& option) { return option.name == "--from"; });
     const auto end = pace.getFrames().back();
-    const auto first = std::min<int64_t> (end, std::llround (window->from * rate));
+    const auto first = fromStart ? pace.getFrames().front() : std::min<int64_t> (end, std::llround (window->from * rate));
     const auto last = std::min<int64_t> (end, std::llround (std::min (window->to, 1.0e9) * rate));
     const auto slowest = pace.slowestPace (first, std::max (first, last), rate);
 
-    std::cout << "pace: " << juce::String (slowest, 1) << "x real time at the slowest from the window before "
-              << juce::String ((double) first / rate, 3) << " s to " << juce::String ((double) last / rate, 3) << " s; "
+    std::cout << "pace: " << juce::String (slowest, 1) << "x real time at the slowest from "
+              << (fromStart ? "the render's start at " : "the window before ") << juce::String ((double) first / rate, 3)
+              << " s to " << juce::String ((double) last / rate, 3) << " s; "
               << (slowest >= BlockPace::clearlyFast ? "judged" : "not judged") << " (an audio-clock bound is judged from "
               << juce::String (BlockPace::clearlyFast, 0) << "x)\n";
     return ExitCode::ok;

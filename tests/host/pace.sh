@@ -1,13 +1,18 @@
 # Sourced by the host tests that judge audio-clock bounds on renders not declared offline; expects
-# `host` (lowgrinder-host) to be set, and the last render's block times in times.txt
-# (`render --block-times times.txt`).
+# `host` (lowgrinder-host) to be set, a `fail WHAT` that counts a failure, and the last render's block
+# times in times.txt (`render --block-times times.txt`).
 judged_events=0 not_judged=0
 
 # paced WHAT FROM-SECONDS TO-SECONDS: whether the last render clearly outran the clock from the window
-# before FROM to TO, where a bound is judged; if not, says so. Counts both.
+# before FROM (from the render's start, its pre-roll included, when FROM is "start") to TO, where a
+# bound is judged; if not, says so. Counts both. A pace that cannot be read is a failure.
 paced() {
-    local line
-    line=$("$host" pace times.txt --from "$2" --to "$3")
+    local line from=(--from "$2")
+    [ "$2" = start ] && from=()
+    if ! line=$("$host" pace times.txt "${from[@]}" --to "$3" 2>&1); then
+        fail "$1: no pace read: $line"
+        return 1
+    fi
     if grep -q "; judged" <<<"$line"; then
         judged_events=$((judged_events + 1))
         return 0
@@ -15,4 +20,26 @@ paced() {
     not_judged=$((not_judged + 1))
     echo "not judged: $1, ${line#pace: }"
     return 1
+}
+
+# What holds at any pace.
+# finite IN OUT WHAT: a render's output holds no NaN or infinity.
+finite() {
+    "$host" compare "$1" "$2" --tolerance 1e30 > compare.txt || true
+    grep -q "non-finite samples: 0 in A, 0 in B" compare.txt || fail "$3: output not finite: $(tr '\n' ' ' < compare.txt)"
+}
+
+# heard_by_end IN OUT FROM-SECONDS WHAT: the effect is heard again before the end of the file.
+heard_by_end() {
+    local heard
+    heard=$("$host" heard "$1" "$2" --from "$3" 2>&1) || { fail "$4: $heard"; return; }
+    if grep -q "not heard in the window" <<<"$heard"; then
+        fail "$4: silent or passed through to the end of the file: $heard"
+    fi
+}
+
+# at_any_pace IN OUT FROM-SECONDS WHAT: both.
+at_any_pace() {
+    finite "$1" "$2" "$4"
+    heard_by_end "$@"
 }

@@ -28,18 +28,6 @@ program6=(--set Program=0.5 --set gain=0.95 --set low=0.2 --set presence=0.6)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# What holds at any pace: the output finite, and the effect heard again before the end of the file
-# (INPUT RENDER FROM-SECONDS WHAT).
-at_any_pace() {
-    local heard
-    "$host" compare "$1" "$2" --tolerance 1e30 > compare.txt || true
-    grep -q "non-finite samples: 0 in A, 0 in B" compare.txt || fail "$4: output not finite: $(tr '\n' ' ' < compare.txt)"
-    heard=$("$host" heard "$1" "$2" --from "$3")
-    if grep -q "not heard in the window" <<<"$heard"; then
-        fail "$4: silent or passed through to the end of the file: $heard"
-    fi
-}
-
 "$host" render "$plugin" input.wav defaults.wav > /dev/null
 "$host" render "$plugin" input.wav program6.wav "${program6[@]}" > /dev/null
 

@@ -11,8 +11,9 @@
 # The plug-in keeps these bounds only while its blocks outrun the clock (more than twice real time);
 # at a slower pace the work is its timer's, in the timer's time. So each bound is judged only where
 # the render ran at least 3x real time up to the bound's end, from the window before a pot change and
-# from the render's start for a switch-on (`render --block-times`, `pace`); elsewhere the output must still be finite and a pot change must still be
-# heard, not before its sample, and a line says what was not judged and at what pace. A run in
+# from the render's start, its pre-roll included, for a switch-on (`render --block-times`, `pace`);
+# elsewhere the output must still be finite, a switch-on heard before the end of the file and a pot
+# change heard, not before its sample, and a line says what was not judged and at what pace. A run in
 # which no event could be judged says so and does not fail: the machine was too busy to judge.
 # To try the checks: PACE_LIMIT=X holds the renders to X times real time; SWITCH_ON_BOUND and
 # POT_BOUND (samples) tighten the bounds.
@@ -37,21 +38,19 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # render IN OUT [OPTION]...: the clock at each block's start in times.txt.
 render() { "$host" render "$plugin" "$@" --not-offline --block-times times.txt --pace-limit "$pace_limit" > /dev/null; }
 
-# finite IN OUT WHAT: a render's output holds no NaN or infinity, at any pace.
-finite() {
-    "$host" compare "$1" "$2" --tolerance 1e30 > compare.txt || true
-    grep -q "non-finite samples: 0 in A, 0 in B" compare.txt || fail "$3: output not finite: $(tr '\n' ' ' < compare.txt)"
-}
-
 # check_on NAME IN OUT SWITCH-ON-SECONDS WINDOW-END-SECONDS: sets `samples`, the samples from the
-# switch-on to where the effect is heard (0 when the bound was not judged).
+# switch-on to where the effect is heard (0 when the bound was not judged; then it must be heard
+# before the end of the file).
 check_on() {
     local line
     samples=0
-    # From the render's start: work the timer took on while the render was slower may still hold the
-    # circuit when the blocks outrun the clock again, for as long as the machine keeps the timer off
-    # the processor.
-    paced "$1, the switch-on at $4 s" 0 "$(awk -v s="$4" -v b="$bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')" || return 0
+    # From the render's start, the pre-roll's first block: work the timer took on while the render
+    # was slower may still hold the circuit when the blocks outrun the clock again, for as long as
+    # the machine keeps the timer off the processor.
+    if ! paced "$1, the switch-on at $4 s" start "$(awk -v s="$4" -v b="$bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')"; then
+        heard_by_end "$2" "$3" "$4" "$1, the switch-on at $4 s"
+        return 0
+    fi
     line=$("$host" heard "$2" "$3" --from "$4" --to "$5")
     samples=$(sed -nE 's/.*\), ([0-9]+) samples after.*/\1/p' <<<"$line")
     if [ -z "$samples" ] || [ "$samples" -gt "$bound" ]; then
