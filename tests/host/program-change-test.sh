@@ -12,8 +12,11 @@
 # blocks outrun the clock (more than twice real time); at a slower pace the load is its worker's or
 # timer's, in their time. So there the bound is judged only where the render ran at least 3x real
 # time from the window before the change to 0.5 s after it (`render --block-times`, `pace`); where
-# it did not, the new program must still be heard by the end of the file and the output be finite,
-# and a line says the bound was not judged. PACE_LIMIT=X holds those renders to X times real time.
+# the program's values are set in the audio stream before the change, from the render's start (a
+# change the worker has not taken yet gives way to a newer one, and values set meanwhile may then not
+# reach the program they were set for). Where it did not, the new program must still be heard by the
+# end of the file and the output be finite, and a line says the bound was not judged. PACE_LIMIT=X
+# holds those renders to X times real time.
 set -euo pipefail
 host=$1 plugin=$2 work=$3 phrase_maker=$4
 . "$(dirname "$0")/pace.sh"
@@ -64,7 +67,7 @@ for mode in offline not-offline; do
         # From program 0 to program 6 at 1 s, program 6's values set in the audio stream first.
         "$host" render "$plugin" input.wav "to6-$mode-$run.wav" --at 0 Program=0.5 --at 0.1 gain=0.95 --at 0.1 low=0.2 \
             --at 0.1 presence=0.6 --at 0.2 Program=0 --at 1 Program=0.5 "${flags[@]}" > /dev/null
-        if [ "$mode" = offline ] || paced "$mode, run $run, program 0 to 6 at 1 s" 1 1.5; then
+        if [ "$mode" = offline ] || paced "$mode, run $run, program 0 to 6 at 1 s" start 1.5; then
             expect_program "to6-$mode-$run.wav" program6.wav "$mode, run $run, program 0 to 6"
         else
             at_any_pace input.wav "to6-$mode-$run.wav" 1 "$mode, run $run, program 0 to 6"
