@@ -124,7 +124,8 @@ juce::StringArray menuItemTexts()
     from the window's left and right edges differs from it. Rows of ink one pixel apart belong to the
     same line of text; a run of ink four pixels high or less is a separator line (thicker in a larger
     editor), not an item. */
-std::vector<juce::Range<int>> menuTextRows (const juce::Image& menu)
+/** The colour most of a menu window's picture has: the menu's own. */
+juce::Colour menuColourOf (const juce::Image& menu)
 {
     std::map<juce::uint32, int> counts;
     for (int y = 0; y < menu.getHeight(); y += 2)
@@ -137,12 +138,24 @@ std::vector<juce::Range<int>> menuTextRows (const juce::Image& menu)
         if (count > most)
             background = colour, most = count;
 
-    const auto backgroundColour = juce::Colour (background);
-    const auto differs = [&backgroundColour] (juce::Colour c) {
-        return std::abs (c.getRed() - backgroundColour.getRed()) + std::abs (c.getGreen() - backgroundColour.getGreen())
-                   + std::abs (c.getBlue() - backgroundColour.getBlue())
-               > 60;
-    };
+    return juce::Colour (background);
+}
+
+/** How far apart two colours are: the sum of their channels' differences. */
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+bool isInk (juce::Colour c, juce::Colour backgroundColour)
+{
+    return colourDistance (c, backgroundColour) > 60;
+}
+
+std::vector<juce::Range<int>> menuTextRows (const juce::Image& menu)
+{
+    const auto backgroundColour = menuColourOf (menu);
+    const auto differs = [&backgroundColour] (juce::Colour c) { return isInk (c, backgroundColour); };
 
     const auto margin = 4 + menu.getWidth() / 40;
     std::vector<bool> ink ((size_t) menu.getHeight(), false);
@@ -169,6 +182,18 @@ std::vector<juce::Range<int>> menuTextRows (const juce::Image& menu)
     }
 
     return rows;
+}
+
+/** Whether the menu shows the item at the picture's height y highlighted, as it does the item under
+    the pointer that a click chooses: its row is filled, from the menu's border to its text, with a
+    faint shade of another colour than the menu's. */
+bool isHighlightedAt (const juce::Image& menu, int y)
+{
+    const auto backgroundColour = menuColourOf (menu);
+    int filled = 0;
+    for (int x = 4; x < 12; ++x)
+        filled += colourDistance (menu.getPixelAt (x, y), backgroundColour) > 15 ? 1 : 0;
+    return filled >= 6;
 }
 
 /** Without a window manager JUCE asks for properties with atoms the server doesn't have; JUCE's
@@ -388,13 +413,13 @@ juce::String chooseMenuItem (XScreen& screen, juce::Point<int> hamburger, const 
     screen.movePointer (pointer);
     pump (60);
 
+    juce::Rectangle<int> subBounds;
     if (path.subRow >= 0)
     {
         auto known = shownBefore;
         for (const auto& [id, rectangle] : screen.shownTopLevelWindows())
             known[id] = rectangle;
 
-        juce::Rectangle<int> subBounds;
         if (! waitForMenuWindow (known, (int) entry.subItems.size(), pointer, subBounds, rows))
             return "the sub-menu \"" + juce::String (entry.text) + "\" did not show within 30 s";
 
@@ -414,6 +439,19 @@ juce::String chooseMenuItem (XScreen& screen, juce::Point<int> hamburger, const 
             pump (30);
         }
         pointer = target;
+    }
+
+    // A menu chooses the item it shows highlighted: on a busy machine the program that shows the
+    // menu may take its time to follow the pointer, and a click before it has would choose nothing.
+    const auto itemWindow = path.subRow >= 0 ? subBounds : menuBounds;
+    const auto itemY = pointer.y - itemWindow.getY();
+    const auto highlightDeadline = juce::Time::getMillisecondCounter() + 30000;
+    for (int move = 1; ! isHighlightedAt (screen.grab (itemWindow), itemY); ++move)
+    {
+        if (juce::Time::getMillisecondCounter() > highlightDeadline)
+            return "the menu did not highlight the item under the pointer within 30 s";
+        screen.movePointer (pointer + juce::Point<int> (move % 2, 0));
+        pump (50);
     }
 
     pump (60);
