@@ -456,14 +456,16 @@ int runAudioBoundChecks (const std::string& uri, double rate, uint32_t block, in
                     return failures + 1;
                 }
 
-                // At any pace the change is heard, not before its block, and the output is finite;
-                // in the block that carries it or the next only where the render clearly outran the
-                // clock from a window before it to the end of the next block.
+                // At any pace the output is finite and the change is not heard before its block
+                // (whether a change the worker applies is heard before the render's end depends on
+                // how long the machine keeps the worker waiting); it is heard in the block that
+                // carries it or the next where the render clearly outran the clock from a window
+                // before it to the end of the next block.
                 const auto bound = carrier + (int64_t) options.potBlocks * block;
                 const auto pace = log.pace.slowestPace (carrier, bound, rate);
                 const bool judged = pace >= BlockPace::clearlyFast;
                 const auto onset = firstDifference (reference, output);
-                const bool inBound = log.finite && onset >= carrier && (judged ? onset < bound : onset < frames);
+                const bool inBound = log.finite && (judged ? onset >= carrier && onset < bound : onset < 0 || onset >= carrier);
                 const double blocksLate = onset < 0 ? 1.0e9 : (double) (onset - carrier) / block;
 
                 if (judged)

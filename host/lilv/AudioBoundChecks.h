@@ -19,7 +19,7 @@ namespace lilvhost
     before a pot change; from the render's start for a switch-on, as the timer may still hold work
     it took on while the render was slower). Elsewhere what holds at any pace is checked: the output is finite, the last switch-on of
     a scenario is heard again in the render's tail (60 s on the clock at the most), a pot change is
-    heard before the render's end and not before its block; and a line says what was not judged.
+    not heard before its block; and a line says what was not judged.
     Prints one line per check and returns the number of checks that failed in any run. */
 struct AudioBoundOptions
 {

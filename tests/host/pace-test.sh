@@ -6,8 +6,7 @@
 # - from the render's start (no --from), a stall in the pre-roll is seen; from an event after it,
 #   it is not in the way;
 # - a render writes the pre-roll's blocks below frame 0 and the file's from 0 to its end;
-# - the helpers fail when the pace cannot be read, when the effect is never heard and on non-finite
-#   output.
+# - the helpers fail when the pace cannot be read and on non-finite output, and pass on finite output.
 set -euo pipefail
 host=$1 plugin=$2 work=$3
 . "$(dirname "$0")/pace.sh"
@@ -86,10 +85,7 @@ helper() { # WHAT EXPECTED-MESSAGE COMMAND...
 helper "pace of the render" "" paced "render" 0.2 0.3
 rm times.txt
 helper "pace without block times" "no pace: no pace read" paced "no pace" 0.2 0.3
-helper "effect heard" "" at_any_pace in.wav out.wav 0.1 "effect heard"
-helper "passed through" "passed through: silent or passed through" at_any_pace in.wav in.wav 0.1 "passed through"
-sox -q -n -r "$rate" -c 2 -b 32 -e floating-point silence.wav trim 0 0.5
-helper "silent" "silent: silent or passed through" heard_by_end in.wav silence.wav 0.1 "silent"
+helper "finite" "" finite in.wav out.wav "finite"
 "$host" render "$plugin" in.wav nan.wav > /dev/null
 # A NaN 4000 frames into the data chunk.
 at=$(($(grep -obaF data nan.wav | head -1 | cut -d: -f1) + 8 + 4000 * 8))

@@ -22,24 +22,8 @@ paced() {
     return 1
 }
 
-# What holds at any pace.
-# finite IN OUT WHAT: a render's output holds no NaN or infinity.
+# finite IN OUT WHAT: a render's output holds no NaN or infinity, at any pace.
 finite() {
     "$host" compare "$1" "$2" --tolerance 1e30 > compare.txt || true
     grep -q "non-finite samples: 0 in A, 0 in B" compare.txt || fail "$3: output not finite: $(tr '\n' ' ' < compare.txt)"
-}
-
-# heard_by_end IN OUT FROM-SECONDS WHAT: the effect is heard again before the end of the file.
-heard_by_end() {
-    local heard
-    heard=$("$host" heard "$1" "$2" --from "$3" 2>&1) || { fail "$4: $heard"; return; }
-    if grep -q "not heard in the window" <<<"$heard"; then
-        fail "$4: silent or passed through to the end of the file: $heard"
-    fi
-}
-
-# at_any_pace IN OUT FROM-SECONDS WHAT: both.
-at_any_pace() {
-    finite "$1" "$2" "$4"
-    heard_by_end "$@"
 }

@@ -14,9 +14,10 @@
 # time from the window before the change to 0.5 s after it (`render --block-times`, `pace`); where
 # the program's values are set in the audio stream before the change, from the render's start (a
 # change the worker has not taken yet gives way to a newer one, and values set meanwhile may then not
-# reach the program they were set for). Where it did not, the new program must still be heard by the
-# end of the file and the output be finite, and a line says the bound was not judged. PACE_LIMIT=X
-# holds those renders to X times real time.
+# reach the program they were set for). Where it did not, the output must still be finite, and a
+# line says the bound was not judged (when the worker or timer loads the program, whether it is heard
+# before the file's end depends on how long the machine keeps them waiting). PACE_LIMIT=X holds those
+# renders to X times real time.
 set -euo pipefail
 host=$1 plugin=$2 work=$3 phrase_maker=$4
 . "$(dirname "$0")/pace.sh"
@@ -61,7 +62,7 @@ for mode in offline not-offline; do
         if [ "$mode" = offline ] || paced "$mode, run $run, program 6 to 0 at 1 s" 1 1.5; then
             expect_program "to0-$mode-$run.wav" defaults.wav "$mode, run $run, program 6 to 0"
         else
-            at_any_pace input.wav "to0-$mode-$run.wav" 1 "$mode, run $run, program 6 to 0"
+            finite input.wav "to0-$mode-$run.wav" "$mode, run $run, program 6 to 0"
         fi
 
         # From program 0 to program 6 at 1 s, program 6's values set in the audio stream first.
@@ -70,7 +71,7 @@ for mode in offline not-offline; do
         if [ "$mode" = offline ] || paced "$mode, run $run, program 0 to 6 at 1 s" start 1.5; then
             expect_program "to6-$mode-$run.wav" program6.wav "$mode, run $run, program 0 to 6"
         else
-            at_any_pace input.wav "to6-$mode-$run.wav" 1 "$mode, run $run, program 0 to 6"
+            finite input.wav "to6-$mode-$run.wav" "$mode, run $run, program 0 to 6"
         fi
     done
 done
@@ -84,7 +85,7 @@ for mode in offline not-offline; do
         heard=$("$host" heard phrase.wav "through-$mode.wav" --from 1.2)
         grep -q ", 0 samples after the window's start$" <<<"$heard" || fail "$mode, phrase playing: $heard"
     else
-        at_any_pace phrase.wav "through-$mode.wav" 1.2 "$mode, phrase playing"
+        finite phrase.wav "through-$mode.wav" "$mode, phrase playing"
     fi
 done
 

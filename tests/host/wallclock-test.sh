@@ -12,8 +12,10 @@
 # at a slower pace the work is its timer's, in the timer's time. So each bound is judged only where
 # the render ran at least 3x real time up to the bound's end, from the window before a pot change and
 # from the render's start, its pre-roll included, for a switch-on (`render --block-times`, `pace`);
-# elsewhere the output must still be finite, a switch-on heard before the end of the file and a pot
-# change heard, not before its sample, and a line says what was not judged and at what pace. A run in
+# elsewhere the output must still be finite and a pot change not heard before its sample, and a line
+# says what was not judged and at what pace. (Where the work is the timer's or the worker's, whether
+# it is heard before a file's end depends on how long the machine keeps them waiting and how fast
+# the rest of the file renders meanwhile: nothing to assert of a render of fixed length.) A run in
 # which no event could be judged says so and does not fail: the machine was too busy to judge.
 # To try the checks: PACE_LIMIT=X holds the renders to X times real time; SWITCH_ON_BOUND and
 # POT_BOUND (samples) tighten the bounds.
@@ -39,18 +41,14 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 render() { "$host" render "$plugin" "$@" --not-offline --block-times times.txt --pace-limit "$pace_limit" > /dev/null; }
 
 # check_on NAME IN OUT SWITCH-ON-SECONDS WINDOW-END-SECONDS: sets `samples`, the samples from the
-# switch-on to where the effect is heard (0 when the bound was not judged; then it must be heard
-# before the end of the file).
+# switch-on to where the effect is heard (0 when the bound was not judged).
 check_on() {
     local line
     samples=0
     # From the render's start, the pre-roll's first block: work the timer took on while the render
     # was slower may still hold the circuit when the blocks outrun the clock again, for as long as
     # the machine keeps the timer off the processor.
-    if ! paced "$1, the switch-on at $4 s" start "$(awk -v s="$4" -v b="$bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')"; then
-        heard_by_end "$2" "$3" "$4" "$1, the switch-on at $4 s"
-        return 0
-    fi
+    paced "$1, the switch-on at $4 s" start "$(awk -v s="$4" -v b="$bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')" || return 0
     line=$("$host" heard "$2" "$3" --from "$4" --to "$5")
     samples=$(sed -nE 's/.*\), ([0-9]+) samples after.*/\1/p' <<<"$line")
     if [ -z "$samples" ] || [ "$samples" -gt "$bound" ]; then
@@ -109,12 +107,14 @@ for ((run = 1; run <= runs; run++)); do
         render short.wav pot.wav --at "$change" "$pot"
         finite short.wav pot.wav "run $run, $pot"
         line=$("$host" compare reference.wav pot.wav | sed -nE 's/^first difference: sample ([0-9]+).*/\1/p' || true)
-        if [ -z "$line" ]; then
-            fail "run $run, $pot at $change s: never heard"
-        elif [ "$line" -lt "$first" ]; then
+        if [ -n "$line" ] && [ "$line" -lt "$first" ]; then
             fail "run $run, $pot at $change s (sample $first): heard at sample $line, before the change"
         elif ! paced "run $run, $pot at $change s" "$change" "$(awk -v s="$change" -v b="$pot_bound" -v r="$rate" 'BEGIN { printf "%.6f", s + b / r }')"; then
-            echo "run $run, $pot at $change s: heard from sample $line ($((line - first)) after the change; bound not judged)"
+            heard="not heard by the end of the file"
+            [ -z "$line" ] || heard="heard from sample $line ($((line - first)) after the change)"
+            echo "run $run, $pot at $change s: $heard; bound not judged"
+        elif [ -z "$line" ]; then
+            fail "run $run, $pot at $change s: never heard"
         elif [ "$line" -ge $((first + pot_bound)) ]; then
             fail "run $run, $pot at $change s (sample $first): first heard at sample $line, beyond $pot_bound samples"
         else
