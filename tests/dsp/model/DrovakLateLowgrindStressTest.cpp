@@ -39,14 +39,14 @@ TEST (LowgrindModelStress, FactorChangesAndTicksWhileProcessing)
     });
 
     // For a second and a half, and on a slow (sanitised, loaded) machine on until the blocks and a
-    // restart have been seen, for a minute at most.
+    // restart have been seen (a model that shows neither is reported after five minutes).
     std::mt19937 random (1234);
     const auto began = std::chrono::steady_clock::now();
     int restartsSeen = 0;
     const auto enough = [&]
     {
         const auto elapsed = std::chrono::steady_clock::now() - began;
-        return elapsed > std::chrono::seconds (60)
+        return elapsed > std::chrono::minutes (5)
                || (elapsed > std::chrono::milliseconds (1500) && blocks.load() > 10 && restartsSeen > 0);
     };
 
@@ -217,14 +217,15 @@ TEST (LowgrindModelStress, NoRawBlockWhileTheWetPathIsAudible)
     });
 
     // Mostly requests that change nothing (the switch stays on), some that switch off and on, and
-    // factor changes now and then; for a second at least, and on a slow (sanitised) build until
-    // enough audible blocks have been seen.
+    // factor changes now and then; for a second at least, and until enough audible blocks have been
+    // seen, however slowly a sanitised build on a busy machine gets them out (a model that never
+    // becomes audible again is reported after five minutes).
     std::mt19937 random (99);
     const auto start = std::chrono::steady_clock::now();
     const auto enough = [&]
     {
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed > std::chrono::seconds (20) || (elapsed > std::chrono::seconds (1) && audibleBlocks.load() >= 200);
+        return elapsed > std::chrono::minutes (5) || (elapsed > std::chrono::seconds (1) && audibleBlocks.load() >= 200);
     };
 
     for (int i = 0; ! enough(); ++i)
