@@ -362,6 +362,14 @@ void showAlertWindow (const juce::MessageBoxOptions& options, std::function<void
                                                                        callback (*pressed >= 0 ? *pressed : alertDismissedResult);
                                                                }),
                           true);
+
+    // A box usually opens as the window that asked for it closes: a menu, a file chooser. Opening
+    // it makes JUCE wait on the X server, which reads the exposure events the windows below were
+    // sent for that place into Xlib's queue, and JUCE looks at the queue only when more events
+    // arrive: until then the closed window's picture stays on them. Repainting them puts it right.
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window != box)
+            window->repaint();
 }
 
 void showAlert (const juce::String& title, const juce::String& message, juce::Component* associatedComponent,
