@@ -404,6 +404,8 @@ juce::String chooseMenuItem (XScreen& screen, juce::Point<int> hamburger, const 
     std::vector<juce::Range<int>> rows;
     if (! waitForMenuWindow (shownBefore, (int) editorMenu().size(), pointer, menuBounds, rows))
         return "no menu of " + juce::String ((int) editorMenu().size()) + " items showed within 30 s of the click on the menu button";
+    // JUCE's menus take no click in the first quarter of a second after their window opens.
+    auto itemWindowSeen = juce::Time::getMillisecondCounter();
 
     const auto rowCentre = [] (juce::Rectangle<int> bounds, juce::Range<int> row) {
         return juce::Point<int> (bounds.getX() + bounds.getWidth() / 2, bounds.getY() + (row.getStart() + row.getEnd()) / 2);
@@ -422,6 +424,7 @@ juce::String chooseMenuItem (XScreen& screen, juce::Point<int> hamburger, const 
 
         if (! waitForMenuWindow (known, (int) entry.subItems.size(), pointer, subBounds, rows))
             return "the sub-menu \"" + juce::String (entry.text) + "\" did not show within 30 s";
+        itemWindowSeen = juce::Time::getMillisecondCounter();
 
         // Across into the sub-menu at the height of its first row, then down to the item, so that
         // the pointer never passes over another row of the menu.
@@ -455,6 +458,8 @@ juce::String chooseMenuItem (XScreen& screen, juce::Point<int> hamburger, const 
     }
 
     pump (60);
+    while (juce::Time::getMillisecondCounter() < itemWindowSeen + 300)
+        pump (20);
     screen.pressButton (true);
     pump (40);
     screen.pressButton (false);
