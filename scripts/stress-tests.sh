@@ -45,7 +45,7 @@ if $whole; then
 else
     gui_targets=(lowgrinder_gui_tests lowgrinder_lv2_library_tests lowgrinder_host TonvaleLowgrinder_VST3 TonvaleLowgrinder_LV2)
     echo "== building the GUI tests (release and AddressSanitizer)"
-    cmake --build build -j "$cores" --target "${gui_targets[@]}"
+    cmake --build build -j "$cores" --target "${gui_targets[@]}" lowgrinder_hosting_gui_tests
     cmake --build build-asan -j "$cores" --target "${gui_targets[@]}"
     jobs=$((2 * cores))
 fi
