@@ -1,5 +1,7 @@
 #include "SaveChooser.h"
 
+#include "Alerts.h"
+
 namespace Morvex::Platform
 {
 namespace
@@ -17,6 +19,7 @@ void NativeSaveChooser::chooseFileToSave (const juce::String& title, const juce:
     chooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern, true, false, nullptr);
     chooser->launchAsync (browserFlags, [done = std::move (done)] (const juce::FileChooser& finished)
                           { done (finished.getResult()); });
+    repaintDesktopWindows(); // the menu that asked for the dialog has just closed
 }
 
 std::unique_ptr<SaveChooser> makeSaveChooser()

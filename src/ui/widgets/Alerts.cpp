@@ -363,12 +363,15 @@ void showAlertWindow (const juce::MessageBoxOptions& options, std::function<void
                                                                }),
                           true);
 
-    // A box usually opens as the window that asked for it closes: a menu, a file chooser. Opening
-    // it makes JUCE wait on the X server, which reads the exposure events the windows below were
-    // sent for that place into Xlib's queue, and JUCE looks at the queue only when more events
-    // arrive: until then the closed window's picture stays on them. Repainting them puts it right.
+    repaintDesktopWindows();
+}
+
+void repaintDesktopWindows()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != nullptr && window != box)
+        if (auto* window = desktop.getComponent (i))
             window->repaint();
 }
 

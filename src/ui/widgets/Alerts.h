@@ -84,6 +84,14 @@ AlertPresenter setAlertPresenter (AlertPresenter presenter);
     the pressed button's index, or alertDismissedResult when the box closes in any other way. */
 void showAlertWindow (const juce::MessageBoxOptions& options, std::function<void (int)> callback);
 
+/** Repaints every window on the desktop. Call it as a window of ours opens. A box or a dialog
+    usually opens just as the window that asked for it closes (a menu, a file chooser). Opening it
+    makes JUCE wait on the X server, which reads the windows' exposure events for the closed
+    window's place into Xlib's queue. JUCE's loop looks at that queue only when more events arrive,
+    so until then the closed window's picture stays on the windows below. Repainting them puts it
+    right. */
+void repaintDesktopWindows();
+
 /** A box with one "OK" button. */
 void showAlert (const juce::String& title, const juce::String& message, juce::Component* associatedComponent,
                 std::function<void (int)> callback, juce::MessageBoxIconType iconType);

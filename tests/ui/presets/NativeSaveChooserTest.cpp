@@ -1,4 +1,5 @@
 #include "PresetsTestSupport.h"
+#include "RealScreen.h"
 #include "UiTestSupport.h"
 #include "platform/SaveChooser.h"
 
@@ -82,4 +83,32 @@ TEST_F (NativeSaveChooserTest, AsksBeforeAnExistingPresetIsReplaced)
     ASSERT_TRUE (UiTest::pumpUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }))
         << "the dialog replaced Warm.zorta without asking";
     EXPECT_FALSE (chosen.has_value());
+}
+
+// The dialog opens as the menu that asked for it closes. The window below must draw itself again
+// where the menu was while the dialog is open.
+TEST_F (NativeSaveChooserTest, AMenuThatOpensTheDialogLeavesNoPictureOfItselfBehind)
+{
+    if (desktopDialogProgramInstalled())
+        GTEST_SKIP() << "zenity or kdialog is installed: the desktop's own dialog would open";
+
+    ASSERT_TRUE (folder.createDirectory());
+    std::unique_ptr<Morvex::Platform::NativeSaveChooser> chooser;
+    std::optional<juce::File> chosen;
+
+    const auto failure = UiTest::checkMenuLeavesNoPictureBehind ({
+        [&] (juce::Component&)
+        {
+            chosen.reset();
+            chooser = std::make_unique<Morvex::Platform::NativeSaveChooser>();
+            chooser->chooseFileToSave ("Save", folder, "*.zorta", [&chosen] (const juce::File& file) { chosen = file; });
+        },
+        [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()); },
+        [&]
+        {
+            ASSERT_TRUE (UiTest::pumpUntil ([&chosen] { return chosen.has_value(); })) << "the cancelled dialog never answered";
+            EXPECT_EQ (*chosen, juce::File());
+        },
+    });
+    EXPECT_TRUE (failure.isEmpty()) << failure;
 }

@@ -258,106 +258,20 @@ TEST_F (AlertWindows, BoxWithoutOwnerOrCallbackStillShowsAndCloses)
         << "the box never closed";
 }
 
-namespace
-{
-struct SolidWindow final : juce::Component
-{
-    explicit SolidWindow (juce::Colour c) : colour (c) { setOpaque (true); }
-    void paint (juce::Graphics& g) override { g.fillAll (colour); }
-    juce::Colour colour;
-};
-} // namespace
-
 // A menu's item closes the menu and opens a box in the same breath (so does a file chooser's
 // button). The window below must draw itself again where the menu was, while the box is open.
 TEST_F (AlertWindows, AMenuThatOpensABoxLeavesNoPictureOfItselfBehind)
 {
-    RealScreen screen;
-    ASSERT_TRUE (screen.isOpen());
-
-    SolidWindow below (juce::Colours::darkgreen);
-    below.setBounds (40, 40, 320, 300);
-    below.addToDesktop (0);
-    below.setVisible (true);
-    ASSERT_TRUE (UiTest::pumpUntil ([&] { return screen.at ({ 300, 300 }) == below.colour; })) << "the window never showed";
-    below.setWantsKeyboardFocus (true);
-
-    // Whether the box's opening takes the window's exposure events out of JUCE's sight depends on
-    // how the X server's replies and events interleave: a few rounds.
-    auto& desktop = juce::Desktop::getInstance();
-    for (int round = 0; round < 4; ++round)
-    {
-        SCOPED_TRACE ("round " + std::to_string (round));
-        result.reset();
-
-        // JUCE closes a menu at once when none of its windows has the keyboard focus.
-        below.toFront (true);
-        ASSERT_TRUE (UiTest::pumpUntil ([&] { return below.hasKeyboardFocus (true); })) << "the window never had the focus";
-
-        const auto windowsBefore = desktop.getNumComponents();
-        juce::PopupMenu menu;
-        menu.addItem (1, "Open a box");
-        menu.addItem (2, "Another item");
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 60, 60, 20, 20 }),
-                            [this, &below] (int item)
-                            {
-                                if (item == 1)
-                                    Morvex::showYesNoQuestion ("Title", "Message", &below, recordResult());
-                            });
-
-        juce::Component* menuWindow = nullptr;
-        ASSERT_TRUE (UiTest::pumpUntil ([&] {
-            if (desktop.getNumComponents() > windowsBefore)
-                menuWindow = desktop.getComponent (desktop.getNumComponents() - 1);
-            return menuWindow != nullptr && screen.at (menuWindow->getScreenBounds().getCentre()) != below.colour;
-        })) << "the menu never showed";
-        const auto menuSeen = juce::Time::getMillisecondCounter();
-        const auto menuArea = menuWindow->getScreenBounds();
-        ASSERT_TRUE (below.getScreenBounds().contains (menuArea)) << "the menu must open over the window";
-
-        // Onto the first item: a menu chooses only the item it shows highlighted, so wait until its
-        // row's edge no longer looks like the second's (read twice: a menu that fades in shows its rows
-        // in passing shades).
-        const juce::Point<int> item (menuArea.getCentreX(), menuArea.getY() + menuArea.getHeight() / 4);
-        const juce::Point<int> firstEdge (menuArea.getX() + 6, item.y), secondEdge (firstEdge.x, menuArea.getY() + menuArea.getHeight() * 3 / 4);
-        const auto lit = [&] {
-            const auto first = screen.at (firstEdge), second = screen.at (secondEdge);
-            UiTest::pumpMessages (20);
-            return first != second && screen.at (firstEdge) == first && screen.at (secondEdge) == second;
-        };
-        for (int move = 0; ! lit(); ++move)
+    const auto failure = UiTest::checkMenuLeavesNoPictureBehind ({
+        [this] (juce::Component& below)
         {
-            ASSERT_LT (move, 1000) << "the menu never highlighted its item";
-            screen.movePointer (item + juce::Point<int> (move % 2, 0));
-        }
-
-        // JUCE's menu takes no click in its first quarter of a second.
-        UiTest::pumpUntil ([menuSeen] { return juce::Time::getMillisecondCounter() > menuSeen + 300; });
-        screen.pressLeftButton (true);
-        screen.pressLeftButton (false);
-
-        juce::AlertWindow* box = nullptr;
-        ASSERT_TRUE (UiTest::pumpUntil ([&] {
-            auto* manager = juce::ModalComponentManager::getInstance();
-            box = manager->getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (manager->getModalComponent (0)) : nullptr;
-            return box != nullptr;
-        })) << "the menu's item opened no box";
-        ASSERT_FALSE (box->getScreenBounds().contains (menuArea)) << "the box must leave some of the menu's place to look at";
-
-        // Every point of the menu's place that the box leaves uncovered shows the window below again.
-        const auto staleAt = [&]() -> std::optional<juce::Point<int>> {
-            for (int y = menuArea.getY(); y < menuArea.getBottom(); y += 4)
-                for (int x = menuArea.getX(); x < menuArea.getRight(); x += 4)
-                    if (! box->getScreenBounds().contains (x, y) && screen.at ({ x, y }) != below.colour)
-                        return juce::Point<int> (x, y);
-            return std::nullopt;
-        };
-        EXPECT_TRUE (UiTest::pumpUntil ([&] { return ! staleAt().has_value(); }))
-            << "the menu's picture stayed at " << staleAt().value_or (juce::Point<int>()).toString();
-
-        box->exitModalState (0);
-        EXPECT_EQ (waitForResult(), Morvex::alertDismissedResult);
-    }
+            result.reset();
+            Morvex::showYesNoQuestion ("Title", "Message", &below, recordResult());
+        },
+        [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); },
+        [this] { EXPECT_EQ (waitForResult(), Morvex::alertDismissedResult); },
+    });
+    EXPECT_TRUE (failure.isEmpty()) << failure;
 }
 
 //==============================================================================
